@@ -1,0 +1,82 @@
+// Volumes, files and the records that describe them (UEFI 2.10, 13.4 and 13.5).
+#pragma once
+
+#include "platform/uefi/types.h"
+
+inline constexpr uint64_t EFI_FILE_MODE_READ = 0x1;
+inline constexpr uint64_t EFI_FILE_MODE_WRITE = 0x2;
+inline constexpr uint64_t EFI_FILE_MODE_CREATE = uint64_t{1} << 63;
+
+inline constexpr uint64_t EFI_FILE_READ_ONLY = 0x01;
+inline constexpr uint64_t EFI_FILE_HIDDEN = 0x02;
+inline constexpr uint64_t EFI_FILE_SYSTEM = 0x04;
+inline constexpr uint64_t EFI_FILE_RESERVED = 0x08;
+inline constexpr uint64_t EFI_FILE_DIRECTORY = 0x10;
+inline constexpr uint64_t EFI_FILE_ARCHIVE = 0x20;
+inline constexpr uint64_t EFI_FILE_VALID_ATTR = 0x37;
+
+// The position that SetPosition takes for the end of the file.
+inline constexpr uint64_t EFI_FILE_END_POSITION = UINT64_MAX;
+
+inline constexpr uint64_t EFI_FILE_PROTOCOL_REVISION = 0x00010000;
+
+// Revision 1: the asynchronous members that follow in revision 2 are neither offered nor used.
+struct EFI_FILE_PROTOCOL {
+  uint64_t Revision;
+  EFI_STATUS (*Open)(EFI_FILE_PROTOCOL* This, EFI_FILE_PROTOCOL** NewHandle, const char16_t* FileName,
+                     uint64_t OpenMode, uint64_t Attributes);
+  EFI_STATUS (*Close)(EFI_FILE_PROTOCOL* This);
+  EFI_STATUS (*Delete)(EFI_FILE_PROTOCOL* This);
+  EFI_STATUS (*Read)(EFI_FILE_PROTOCOL* This, size_t* BufferSize, void* Buffer);
+  EFI_STATUS (*Write)(EFI_FILE_PROTOCOL* This, size_t* BufferSize, const void* Buffer);
+  EFI_STATUS (*GetPosition)(EFI_FILE_PROTOCOL* This, uint64_t* Position);
+  EFI_STATUS (*SetPosition)(EFI_FILE_PROTOCOL* This, uint64_t Position);
+  EFI_STATUS (*GetInfo)(EFI_FILE_PROTOCOL* This, const EFI_GUID* InformationType, size_t* BufferSize, void* Buffer);
+  EFI_STATUS (*SetInfo)(EFI_FILE_PROTOCOL* This, const EFI_GUID* InformationType, size_t BufferSize,
+                        const void* Buffer);
+  EFI_STATUS (*Flush)(EFI_FILE_PROTOCOL* This);
+};
+static_assert(sizeof(EFI_FILE_PROTOCOL) == 88);
+
+inline constexpr uint64_t EFI_SIMPLE_FILE_SYSTEM_PROTOCOL_REVISION = 0x00010000;
+
+struct EFI_SIMPLE_FILE_SYSTEM_PROTOCOL {
+  static constexpr EFI_GUID Guid = "964E5B22-6459-11D2-8E39-00A0C969723B"_guid;
+
+  uint64_t Revision;
+  EFI_STATUS (*OpenVolume)(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* This, EFI_FILE_PROTOCOL** Root);
+};
+static_assert(sizeof(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL) == 16);
+
+struct EFI_FILE_INFO {
+  static constexpr EFI_GUID Guid = "09576E92-6D3F-11D2-8E39-00A0C969723B"_guid;
+
+  uint64_t Size;  // of this record, with the name and its NUL
+  uint64_t FileSize;
+  uint64_t PhysicalSize;
+  EFI_TIME CreateTime;
+  EFI_TIME LastAccessTime;
+  EFI_TIME ModificationTime;
+  uint64_t Attribute;
+  char16_t FileName[];
+};
+inline constexpr size_t SIZE_OF_EFI_FILE_INFO = offsetof(EFI_FILE_INFO, FileName);
+static_assert(SIZE_OF_EFI_FILE_INFO == 80);
+
+struct EFI_FILE_SYSTEM_INFO {
+  static constexpr EFI_GUID Guid = "09576E93-6D3F-11D2-8E39-00A0C969723B"_guid;
+
+  uint64_t Size;  // of this record, with the label and its NUL
+  bool ReadOnly;
+  uint64_t VolumeSize;
+  uint64_t FreeSpace;
+  uint32_t BlockSize;
+  char16_t VolumeLabel[];
+};
+inline constexpr size_t SIZE_OF_EFI_FILE_SYSTEM_INFO = offsetof(EFI_FILE_SYSTEM_INFO, VolumeLabel);
+static_assert(SIZE_OF_EFI_FILE_SYSTEM_INFO == 36);
+
+// The record is the label alone, with its NUL.
+struct EFI_FILE_SYSTEM_VOLUME_LABEL {
+  static constexpr EFI_GUID Guid = "DB47D7D3-FE81-11D3-9A35-0090273FC14D"_guid;
+};
