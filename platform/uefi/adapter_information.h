@@ -1,0 +1,22 @@
+// The adapter information protocol, through which a network card tells the state of its link (UEFI 2.10, 11.11).
+#pragma once
+
+#include "platform/uefi/types.h"
+
+struct EFI_ADAPTER_INFO_MEDIA_STATE {
+  static constexpr EFI_GUID Guid = "D7C74207-A831-4A26-B1F5-D193065CE8B6"_guid;
+
+  EFI_STATUS MediaState;  // EFI_SUCCESS, EFI_NO_MEDIA, or EFI_NOT_READY while the link comes up
+};
+
+struct EFI_ADAPTER_INFORMATION_PROTOCOL {
+  static constexpr EFI_GUID Guid = "E5DD1403-D622-C24E-8488-C71B17F5E802"_guid;
+
+  EFI_STATUS (*GetInformation)(EFI_ADAPTER_INFORMATION_PROTOCOL* This, const EFI_GUID* InformationType,
+                               void** InformationBlock, size_t* InformationBlockSize);
+  EFI_STATUS (*SetInformation)(EFI_ADAPTER_INFORMATION_PROTOCOL* This, const EFI_GUID* InformationType,
+                               const void* InformationBlock, size_t InformationBlockSize);
+  EFI_STATUS (*GetSupportedTypes)(EFI_ADAPTER_INFORMATION_PROTOCOL* This, EFI_GUID** InfoTypesBuffer,
+                                  size_t* InfoTypesBufferCount);
+};
+static_assert(sizeof(EFI_ADAPTER_INFORMATION_PROTOCOL) == 24);
