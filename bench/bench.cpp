@@ -1,0 +1,125 @@
+#include "bench/bench.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <map>
+
+namespace {
+
+auto& Benchmarks() {
+  static std::map<std::string, void (*)()> All;
+  return All;
+}
+
+void PrintVerdict(double Value, TARGET Target) {
+  bool Met = Target.IsUpperLimit ? Value <= Target.Limit : Value >= Target.Limit;
+  std::printf("  %s %-5g %s\n", Target.IsUpperLimit ? "<=" : ">=", Target.Limit, Met ? "met" : "MISSED");
+}
+
+void PrintMeasurement(int Width, const MEASUREMENT& Measurement, const char* Unit) {
+  std::printf("%-*s %10.2f %-6s", Width, Measurement.What.c_str(), Measurement.Value, Unit);
+}
+
+bool RunBenchmark(const std::string& Name, void (*Run)()) {
+  bool Finished = true;
+  std::filesystem::create_directory(ScratchFolder());
+  try {
+    Run();
+  } catch (const std::exception& Error) {
+    std::printf("%s failed: %s\n", Name.c_str(), Error.what());
+    Finished = false;
+  }
+  std::fflush(stdout);
+  std::filesystem::remove_all(ScratchFolder());
+  return Finished;
+}
+
+constexpr int OursWidth = 44;
+constexpr int PeerWidth = 28;
+
+}  // namespace
+
+bool AddBenchmark(const char* Name, void (*Run)()) { return Benchmarks().emplace(Name, Run).second; }
+
+void ReportRatio(const MEASUREMENT& Ours, const MEASUREMENT& Peer, const char* Unit, TARGET Target) {
+  PrintMeasurement(OursWidth, Ours, Unit);
+  PrintMeasurement(PeerWidth, Peer, Unit);
+  std::printf("%6.2f", Ours.Value / Peer.Value);
+  PrintVerdict(Ours.Value / Peer.Value, Target);
+}
+
+void ReportValue(const MEASUREMENT& Ours, const char* Unit, TARGET Target) {
+  PrintMeasurement(OursWidth, Ours, Unit);
+  std::printf("%*s", PeerWidth + 24, "");
+  PrintVerdict(Ours.Value, Target);
+}
+
+void ReportValue(const MEASUREMENT& Ours, const char* Unit) {
+  PrintMeasurement(OursWidth, Ours, Unit);
+  std::printf("\n");
+}
+
+double Milliseconds(const std::function<void()>& Work, int Runs) {
+  double Shortest = std::numeric_limits<double>::infinity();
+  for (int Run = 0; Run < Runs; ++Run) {
+    auto Start = std::chrono::steady_clock::now();
+    Work();
+    std::chrono::duration<double, std::milli> Taken = std::chrono::steady_clock::now() - Start;
+    Shortest = std::min(Shortest, Taken.count());
+  }
+  return Shortest;
+}
+
+void RunProgram(const std::vector<std::string>& Arguments, const std::filesystem::path& Output) {
+  std::vector<char*> Pointers;
+  for (auto& Argument : Arguments) Pointers.push_back(const_cast<char*>(Argument.c_str()));
+  Pointers.push_back(nullptr);
+
+  posix_spawn_file_actions_t Files;
+  posix_spawn_file_actions_init(&Files);
+  posix_spawn_file_actions_addopen(&Files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&Files, STDOUT_FILENO, Output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t Child = 0;
+  int Error = posix_spawnp(&Child, Pointers[0], &Files, nullptr, Pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&Files);
+
+  int Status = 0;
+  if (Error || waitpid(Child, &Status, 0) != Child || Status != 0)
+    throw std::runtime_error(Arguments.front() + " ... " + Arguments.back() + " did not succeed");
+}
+
+void RunShell(const std::string& Line, const std::filesystem::path& Output) {
+  std::vector<std::string> Arguments{
+      BuildFolder() / "corvane", "--dir", ScratchFolder(), "--", "-nostartup", "-nomap", "-noversion", "-exit"};
+  for (size_t Start = 0, End = 0; End != std::string::npos; Start = End + 1) {
+    End = Line.find(' ', Start);
+    Arguments.push_back(Line.substr(Start, End - Start));
+  }
+  RunProgram(Arguments, Output);
+}
+
+std::filesystem::path BuildFolder() { return BUILD_FOLDER; }
+
+std::filesystem::path ScratchFolder() {
+  return std::filesystem::temp_directory_path() / ("corvane-bench-" + std::to_string(getpid()));
+}
+
+int main(int Count, char** Arguments) {
+  std::string Wanted = Count > 1 ? Arguments[1] : "";
+  std::printf("%-*s%-*s%6s  %s\n", OursWidth + 18, "Corvane", PeerWidth + 18, "peer", "ratio", "target");
+  bool Found = false;
+  bool AllFinished = true;
+  for (auto& [Name, Run] : Benchmarks()) {
+    if (!Name.contains(Wanted)) continue;
+    Found = true;
+    AllFinished &= RunBenchmark(Name, Run);
+  }
+  if (!Found) std::fprintf(stderr, "No benchmark is named %s.\n", Wanted.c_str());
+  return Found && AllFinished ? 0 : 1;
+}

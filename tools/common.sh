@@ -1,0 +1,33 @@
+# What ./run, ./check and the other scripts share. Source it; it sets Root to the top of the project.
+set -euo pipefail
+Root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# install_packages OCCASION...: installs what tools/packages lists for them and this machine lacks.
+install_packages() {
+  local Occasion Packages Package Missing=() AsRoot=()
+  while read -r Occasion Packages; do
+    [[ " $* " == *" $Occasion "* ]] || continue
+    for Package in $Packages; do
+      [[ $(dpkg-query -W -f '${db:Status-Status}' "$Package" 2>/dev/null) == installed ]] || Missing+=("$Package")
+    done
+  done <"$Root/tools/packages"
+  ((${#Missing[@]})) || return 0
+
+  echo "Installing Debian packages: ${Missing[*]}" >&2
+  ((EUID == 0)) || AsRoot=(sudo)
+  "${AsRoot[@]}" apt-get update -qq </dev/null >&2
+  "${AsRoot[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${Missing[@]}" \
+    </dev/null >&2
+}
+
+# build FLAVOUR FOLDER [TARGET...]: shows its progress on a terminal only, and leaves standard output alone.
+build() {
+  local Flavour=$1 Folder=$Root/$2
+  shift 2
+  [[ -f $Folder/build.ninja ]] || cmake -S "$Root" -B "$Folder" -G Ninja -DCORVANE_FLAVOUR="$Flavour" >/dev/null
+  if [[ -t 2 ]]; then
+    ninja -C "$Folder" "$@" </dev/null >&2
+  else
+    ninja -C "$Folder" --quiet "$@" </dev/null | sed '/^ninja: no work to do/d' >&2
+  fi
+}
