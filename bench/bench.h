@@ -7,8 +7,8 @@
 #include <vector>
 
 // BENCHMARK(copy) { ReportRatio(...); }
-#define BENCHMARK(Name)                                                      \
-  static void Benchmark_##Name();                                            \
+#define BENCHMARK(Name)                                                        \
+  static void Benchmark_##Name();                                              \
   static const bool Registered_##Name = AddBenchmark(#Name, Benchmark_##Name); \
   static void Benchmark_##Name()
 

@@ -21,6 +21,8 @@ set(ImageFlags --target=aarch64-w64-windows-gnu -ffreestanding -fbuiltin -mno-st
 set(CMAKE_EFI_LINK_EXECUTABLE
     "lld-link-19 /lldmingw /nodefaultlib /Brepro /nxcompat /machine:arm64 /entry:ImageEntry /opt:ref,icf /debug \
 <LINK_FLAGS> <OBJECTS> <LINK_LIBRARIES> /out:<TARGET>")
+set(CMAKE_CXX_IMPLICIT_LINK_LIBRARIES "")
+set(CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES "")
 
 set(HostFlags -fPIC -fvisibility=hidden -ffunction-sections -fdata-sections)
 set(HostLinkFlags -fuse-ld=lld -Wl,--gc-sections)

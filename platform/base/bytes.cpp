@@ -32,9 +32,7 @@ Result<String> TextFromBytes(ByteView Data) {
   return Text;
 }
 
-Result<String> ByteReader::ReadText() {
-  return TextFromBytes(TRY(Take(SizeOfText(Rest()) + sizeof(char16_t))));
-}
+Result<String> ByteReader::ReadText() { return TextFromBytes(TRY(Take(SizeOfText(Rest()) + sizeof(char16_t)))); }
 
 Result<AsciiView> ByteReader::ReadAsciiText() {
   AsciiView Text = TextInField({reinterpret_cast<const char*>(Rest().data()), Remaining()});

@@ -11,7 +11,9 @@ class DeviceNode {
 
   uint8_t Type() const { return Header->Type; }
   uint8_t SubType() const { return Header->SubType; }
-  bool Is(uint8_t WantedType, uint8_t WantedSubType) const { return Type() == WantedType && SubType() == WantedSubType; }
+  bool Is(uint8_t WantedType, uint8_t WantedSubType) const {
+    return Type() == WantedType && SubType() == WantedSubType;
+  }
   bool EndsInstance() const { return Is(END_DEVICE_PATH_TYPE, END_INSTANCE_DEVICE_PATH_SUBTYPE); }
 
   const EFI_DEVICE_PATH_PROTOCOL* Raw() const { return Header; }
@@ -83,7 +85,9 @@ class DevicePathView {
 
   // The rest of the path, from one of its nodes on, or from behind it.
   DevicePathView StartingAt(DeviceNode Node) const { return DevicePathView{Data.subspan(OffsetOf(Node))}; }
-  DevicePathView After(DeviceNode Node) const { return DevicePathView{Data.subspan(OffsetOf(Node) + Node.Whole().size())}; }
+  DevicePathView After(DeviceNode Node) const {
+    return DevicePathView{Data.subspan(OffsetOf(Node) + Node.Whole().size())};
+  }
   size_t OffsetOf(DeviceNode Node) const { return Node.Whole().data() - Data.data(); }
 
   bool StartsWith(DevicePathView Prefix) const;

@@ -136,8 +136,8 @@ class Formatter {
       case u't': {
         if (Argument->Kind != KIND::Time) return false;
         const EFI_TIME& Time = *Argument->Time;
-        PutText(Conversion,
-                FormatInto(Scratch, "%02d/%02d/%04d  %02d:%02d", Time.Month, Time.Day, Time.Year, Time.Hour, Time.Minute));
+        PutText(Conversion, FormatInto(Scratch, "%02d/%02d/%04d  %02d:%02d", Time.Month, Time.Day, Time.Year, Time.Hour,
+                                       Time.Minute));
         return true;
       }
     }

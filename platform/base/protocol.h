@@ -17,7 +17,9 @@ Result<T*> HandleProtocol(EFI_HANDLE Handle) {
   return static_cast<T*>(TRY(HandleProtocol(Handle, T::Guid)));
 }
 
-inline bool HasProtocol(EFI_HANDLE Handle, const EFI_GUID& Protocol) { return HandleProtocol(Handle, Protocol).has_value(); }
+inline bool HasProtocol(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
+  return HandleProtocol(Handle, Protocol).has_value();
+}
 
 // Where there are none the list is empty, which is no error.
 Result<Vector<EFI_HANDLE>> HandlesWith(const EFI_GUID& Protocol);

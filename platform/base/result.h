@@ -59,10 +59,10 @@ constexpr T Unwrap(Result<T>& Outcome) {
 
 // Yields the value of a Result (moving it out), or returns its error from the calling function. Takes a bare
 // EFI_STATUS as well, and works in functions that return either.
-#define TRY(...)                                   \
-  ({                                               \
-    auto&& Attempt = (__VA_ARGS__);                \
-    if (::Failed(Attempt)) [[unlikely]]            \
-      return ::StatusOf(Attempt);                  \
-    ::Detail::Unwrap(Attempt);                     \
+#define TRY(...)                        \
+  ({                                    \
+    auto&& Attempt = (__VA_ARGS__);     \
+    if (::Failed(Attempt)) [[unlikely]] \
+      return ::StatusOf(Attempt);       \
+    ::Detail::Unwrap(Attempt);          \
   })

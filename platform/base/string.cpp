@@ -148,6 +148,7 @@ Result<EFI_GUID> ParseGuid(StringView Text) {
   Guid.Data1 = TRY(Hex(0, 8));
   Guid.Data2 = TRY(Hex(9, 4));
   Guid.Data3 = TRY(Hex(14, 4));
-  for (size_t Byte = 0; Byte < sizeof Guid.Data4; ++Byte) Guid.Data4[Byte] = TRY(Hex((Byte < 2 ? 19 : 20) + 2 * Byte, 2));
+  for (size_t Byte = 0; Byte < sizeof Guid.Data4; ++Byte)
+    Guid.Data4[Byte] = TRY(Hex((Byte < 2 ? 19 : 20) + 2 * Byte, 2));
   return Guid;
 }
