@@ -23,7 +23,7 @@ class Owned {
   constexpr explicit Owned(T* Adopted) : Object(Adopted) {}
   constexpr Owned(Owned&& Other) : Object(Other.Release()) {}
   template <class Derived>
-    requires std::is_base_of_v<T, Derived> && std::has_virtual_destructor_v<T>
+    requires(!std::is_same_v<T, Derived>) && std::is_base_of_v<T, Derived> && std::has_virtual_destructor_v<T>
   constexpr Owned(Owned<Derived>&& Other) : Object(Other.Release()) {}
   constexpr ~Owned() { Reset(); }
 
