@@ -1,0 +1,24 @@
+// The table of the set's commands.
+#include "shell/commands/basic/set.h"
+
+namespace {
+
+constexpr std::initializer_list<const COMMAND*> Commands = {};
+
+constexpr COMMAND_ALIAS Aliases[] = {
+    {u"del", u"rm"},     {u"dir", u"ls"}, {u"copy", u"cp"}, {u"md", u"mkdir"},  {u"cd..", u"cd .."},
+    {u"cd\\", u"cd \\"}, {u"ren", u"mv"}, {u"move", u"mv"}, {u"mount", u"map"},
+};
+
+}  // namespace
+
+constinit const COMMAND_SET BasicSet{
+    .PackageListGuid = "F95A7CCC-4C55-4426-A7B4-DC8961950BAE"_guid,
+    .Messages = &Text::Messages,
+    .MinimumSupportLevel = 2,
+    .Commands = Commands,
+    .Aliases = Aliases,
+    .UnknownFlag = Text::UnknownFlag,
+    .TooFewArguments = Text::TooFewArguments,
+    .TooManyArguments = Text::TooManyArguments,
+};

@@ -1,0 +1,18 @@
+// The table of the set's commands.
+#include "shell/commands/drivers/set.h"
+
+namespace {
+
+constexpr std::initializer_list<const COMMAND*> Commands = {};
+
+}  // namespace
+
+constinit const COMMAND_SET DriverSet{
+    .PackageListGuid = "0AF0B742-63EC-45BD-8DB6-71AD7F2FE8E8"_guid,
+    .Messages = &Text::Messages,
+    .ManFileName = u"Driver1Commands",
+    .Commands = Commands,
+    .UnknownFlag = Text::UnknownFlag,
+    .TooFewArguments = Text::TooFewArguments,
+    .TooManyArguments = Text::TooManyArguments,
+};

@@ -1,0 +1,17 @@
+// The table of the set's commands.
+#include "shell/commands/network/set.h"
+
+namespace {
+
+constexpr std::initializer_list<const COMMAND*> Commands = {};
+
+}  // namespace
+
+constinit const COMMAND_SET NetworkSet{
+    .PackageListGuid = "F3D301BB-F4A5-45A8-B0B7-FA999C6237AE"_guid,
+    .Messages = &Text::Messages,
+    .Commands = Commands,
+    .UnknownFlag = Text::InvalidArgument,
+    .TooFewArguments = Text::TooFewArguments,
+    .TooManyArguments = Text::TooManyArguments,
+};

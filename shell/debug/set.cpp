@@ -1,0 +1,21 @@
+// The table of the set's commands.
+#include "shell/debug/set.h"
+
+namespace {
+
+constexpr std::initializer_list<const COMMAND*> Commands = {};
+
+constexpr COMMAND_ALIAS Aliases[] = {{u"mem", u"dmem"}};
+
+}  // namespace
+
+constinit const COMMAND_SET DebugSet{
+    .PackageListGuid = "25F200AA-D3CB-470A-BF51-E7D162D22E6F"_guid,
+    .Messages = &Text::Messages,
+    .ManFileName = u"Debug1Commands",
+    .Commands = Commands,
+    .Aliases = Aliases,
+    .UnknownFlag = Text::UnknownFlag,
+    .TooFewArguments = Text::TooFewArguments,
+    .TooManyArguments = Text::TooManyArguments,
+};

@@ -1,0 +1,39 @@
+// Writing a whole file without risk to the one that it replaces. At every moment a whole copy of the old or of the new
+// content is on the volume, also where the file system can neither rename nor shorten a file.
+#pragma once
+
+#include "shell/lib/files.h"
+
+// Begin, Write as often as needed, Commit. Dropped before that, or after a failure, it takes back what it wrote.
+class FileReplacement {
+ public:
+  FileReplacement(FileReplacement&&) = default;
+  ~FileReplacement();
+
+  // The file need not exist. One that may not be written, or a directory, is refused here.
+  static Result<FileReplacement> Begin(StringView Path);
+
+  Result<> Write(ByteView Data);
+
+  // Puts the new content in the file's place; close other handles of the file first. On failure the old file stands as
+  // it was, but for one case: where a device fails in the midst of the exchange, this prints where the content is.
+  Result<> Commit();
+
+  // The new content's file, to ask for the volume's free space.
+  const File& Draft() const { return DraftFile; }
+
+ private:
+  FileReplacement() = default;
+
+  Result<> ExchangeByRenaming();
+  Result<> ExchangeByCopying();
+  void DiscardDraft();
+
+  String Target;
+  String DraftName;  // Target itself where nothing is replaced; no text once there is nothing to take back
+  ShellFile DraftFile;
+  EFI_STATUS WriteStatus = EFI_SUCCESS;
+};
+
+// For content that is at hand as a whole.
+Result<> ReplaceFile(StringView Path, ByteView Content);
