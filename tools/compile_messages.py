@@ -13,7 +13,8 @@ escapes \r \n \t \" and \\. A language's tag begins a translation; a message wit
     Title = "Front Page"
       fr-FR "Page d'accueil"
 
-A manual page, ls.man, becomes the message LsManual, with CR LF line ends.
+A manual page, ls.man, becomes the message LsManual, with CR LF line ends. The Shell's help skips empty lines, so
+each of them gets a blank.
 """
 import re
 import struct
@@ -45,7 +46,8 @@ class MessageSet:
         return self.messages[name]
 
     def read_manual(self, path):
-        self.add(path, path.stem.capitalize() + "Manual", path.read_text("utf-8").replace("\n", "\r\n"))
+        lines = path.read_text("utf-8").splitlines()
+        self.add(path, path.stem.capitalize() + "Manual", "".join((line or " ") + "\r\n" for line in lines))
 
     def read_messages(self, path):
         texts, language = None, ENGLISH
