@@ -79,7 +79,8 @@ bool TextToFat(PROTOCOL*, const char16_t* Text, size_t FatSize, char* Fat) {
   return Replaced;
 }
 
-constinit PROTOCOL English{Compare, Match, ConvertCase<LowerCaseOf>, ConvertCase<UpperCaseOf>, FatToText, TextToFat, "en"};
+constinit PROTOCOL English{Compare,   Match, ConvertCase<LowerCaseOf>, ConvertCase<UpperCaseOf>, FatToText,
+                           TextToFat, "en"};
 
 }  // namespace
 

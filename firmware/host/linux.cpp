@@ -35,7 +35,8 @@ EFI_STATUS StatusOfError(int Error) {
 Result<size_t> ReadFrom(int File, uint64_t Offset, ByteSpan Buffer) {
   size_t Done = 0;
   while (Done < Buffer.size()) {
-    ssize_t Count = TEMP_FAILURE_RETRY(pread(File, &Buffer[Done], Buffer.size() - Done, static_cast<off_t>(Offset + Done)));
+    ssize_t Count =
+        TEMP_FAILURE_RETRY(pread(File, &Buffer[Done], Buffer.size() - Done, static_cast<off_t>(Offset + Done)));
     TRY(CheckCall(Count));
     if (Count == 0) break;
     Done += Count;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/base/bytes.h"
 #include "platform/uefi/rng.h"
 
 namespace {

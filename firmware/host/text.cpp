@@ -21,7 +21,7 @@ struct LETTER_RANGE {
   char16_t Count;
 };
 
-constexpr LETTER_RANGE LetterRanges[] = {{u'A', u'a', 26}, {u'À', u'à', 23}, {u'Ø', u'ø', 7},  {u'Α', u'α', 17},
+constexpr LETTER_RANGE LetterRanges[] = {{u'A', u'a', 26}, {u'À', u'à', 23}, {u'Ø', u'ø', 7}, {u'Α', u'α', 17},
                                          {u'Σ', u'σ', 9},  {u'Ѐ', u'ѐ', 16}, {u'А', u'а', 32}};
 
 bool IsAmong(char32_t Unit, char32_t First, char32_t Count) { return Unit - First < Count; }

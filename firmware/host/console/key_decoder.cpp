@@ -20,14 +20,14 @@ struct KEY_SEQUENCE {
 };
 
 constexpr KEY_SEQUENCE KeySequences[] = {
-    {"[A", SCAN_UP},      {"[B", SCAN_DOWN},    {"[C", SCAN_RIGHT},    {"[D", SCAN_LEFT},       {"[H", SCAN_HOME},
-    {"[F", SCAN_END},     {"OA", SCAN_UP},      {"OB", SCAN_DOWN},     {"OC", SCAN_RIGHT},      {"OD", SCAN_LEFT},
-    {"OH", SCAN_HOME},    {"OF", SCAN_END},     {"[1~", SCAN_HOME},    {"[7~", SCAN_HOME},      {"[4~", SCAN_END},
-    {"[8~", SCAN_END},    {"[2~", SCAN_INSERT}, {"[3~", SCAN_DELETE},  {"[5~", SCAN_PAGE_UP},   {"[6~", SCAN_PAGE_DOWN},
-    {"OP", SCAN_F1},      {"OQ", SCAN_F2},      {"OR", SCAN_F3},       {"OS", SCAN_F4},         {"[[A", SCAN_F1},
-    {"[[B", SCAN_F2},     {"[[C", SCAN_F3},     {"[[D", SCAN_F4},      {"[[E", SCAN_F5},        {"[11~", SCAN_F1},
-    {"[12~", SCAN_F2},    {"[13~", SCAN_F3},    {"[14~", SCAN_F4},     {"[15~", SCAN_F5},       {"[17~", SCAN_F6},
-    {"[18~", SCAN_F7},    {"[19~", SCAN_F8},    {"[20~", SCAN_F9},     {"[21~", SCAN_F10},      {"[23~", SCAN_F11},
+    {"[A", SCAN_UP},    {"[B", SCAN_DOWN},    {"[C", SCAN_RIGHT},   {"[D", SCAN_LEFT},     {"[H", SCAN_HOME},
+    {"[F", SCAN_END},   {"OA", SCAN_UP},      {"OB", SCAN_DOWN},    {"OC", SCAN_RIGHT},    {"OD", SCAN_LEFT},
+    {"OH", SCAN_HOME},  {"OF", SCAN_END},     {"[1~", SCAN_HOME},   {"[7~", SCAN_HOME},    {"[4~", SCAN_END},
+    {"[8~", SCAN_END},  {"[2~", SCAN_INSERT}, {"[3~", SCAN_DELETE}, {"[5~", SCAN_PAGE_UP}, {"[6~", SCAN_PAGE_DOWN},
+    {"OP", SCAN_F1},    {"OQ", SCAN_F2},      {"OR", SCAN_F3},      {"OS", SCAN_F4},       {"[[A", SCAN_F1},
+    {"[[B", SCAN_F2},   {"[[C", SCAN_F3},     {"[[D", SCAN_F4},     {"[[E", SCAN_F5},      {"[11~", SCAN_F1},
+    {"[12~", SCAN_F2},  {"[13~", SCAN_F3},    {"[14~", SCAN_F4},    {"[15~", SCAN_F5},     {"[17~", SCAN_F6},
+    {"[18~", SCAN_F7},  {"[19~", SCAN_F8},    {"[20~", SCAN_F9},    {"[21~", SCAN_F10},    {"[23~", SCAN_F11},
     {"[24~", SCAN_F12},
 };
 

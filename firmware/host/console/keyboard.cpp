@@ -18,9 +18,9 @@ bool Matches(const EFI_KEY_DATA& Pattern, const EFI_KEY_DATA& Key) {
 
 Keyboard::Keyboard()
     : EFI_SIMPLE_TEXT_INPUT_PROTOCOL{Thunk<&Keyboard::Reset>, Thunk<&Keyboard::ReadKeyStroke>, nullptr},
-      EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL{Thunk<&Keyboard::Reset>, Thunk<&Keyboard::ReadKeyStrokeEx>,
-                                        nullptr,                 Always<EFI_UNSUPPORTED>,
-                                        Keyboard::RegisterKeyNotify, Thunk<&Keyboard::UnregisterKeyNotify>} {
+      EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL{
+          Thunk<&Keyboard::Reset>, Thunk<&Keyboard::ReadKeyStrokeEx>, nullptr,
+          Always<EFI_UNSUPPORTED>, Keyboard::RegisterKeyNotify,       Thunk<&Keyboard::UnregisterKeyNotify>} {
   WaitForKey = KeyEvent.Get();
   WaitForKeyEx = ExtendedKeyEvent.Get();
 }

@@ -21,7 +21,11 @@ bool IsControl(char16_t Character) {
 }  // namespace
 
 Screen::Screen(SCREEN_SETUP Setup)
-    : EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL{Thunk<&Screen::Reset>, Thunk<&Screen::OutputString>, Thunk<&Screen::TestString>, Thunk<&Screen::QueryMode>, Thunk<&Screen::SetMode>, Thunk<&Screen::SetAttribute>, Thunk<&Screen::ClearScreen>, Thunk<&Screen::SetCursorPosition>, Thunk<&Screen::EnableCursor>, &State.Mode},
+    : EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL{Thunk<&Screen::Reset>,        Thunk<&Screen::OutputString>,
+                                      Thunk<&Screen::TestString>,   Thunk<&Screen::QueryMode>,
+                                      Thunk<&Screen::SetMode>,      Thunk<&Screen::SetAttribute>,
+                                      Thunk<&Screen::ClearScreen>,  Thunk<&Screen::SetCursorPosition>,
+                                      Thunk<&Screen::EnableCursor>, &State.Mode},
       Modes(std::move(Setup.Modes)),
       State{Modes.at(Setup.FirstMode),
             {static_cast<int32_t>(Modes.size()), static_cast<int32_t>(Setup.FirstMode), EFI_LIGHTGRAY, 0, 0, true}},

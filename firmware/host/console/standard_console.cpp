@@ -72,7 +72,8 @@ void StandardConsole::AfterSleep(const Host::SLEEP&) { ReadInput(); }
 
 void StandardConsole::OnKeyWait(bool) {
   Inner.Output.Flush(true);
-  if (InputEnded && !Inner.Keys.HasKeysToType()) RuntimeServices->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
+  if (InputEnded && !Inner.Keys.HasKeysToType())
+    RuntimeServices->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
 }
 
 void StandardConsole::ReadInput() {

@@ -10,7 +10,10 @@
 class TerminalDisplay : public Display {
  public:
   // Undoes all that a display may have changed in a terminal: the scrolling region, the colours and the cursor.
-  static constexpr std::string_view ResetSequence = "\x1B" "7\x1B[r\x1B" "8\x1B[0m\x1B[?25h";
+  static constexpr std::string_view ResetSequence =
+      "\x1B"
+      "7\x1B[r\x1B"
+      "8\x1B[0m\x1B[?25h";
 
   TerminalDisplay(int Descriptor, SCREEN_SIZE Window) : Descriptor(Descriptor), Window(Window) {}
   ~TerminalDisplay() override;

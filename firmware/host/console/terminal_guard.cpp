@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int FatalSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+constexpr int FatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
                                 SIGSEGV, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
 std::optional<termios> SavedInput;
@@ -53,7 +53,7 @@ TerminalGuard::TerminalGuard() {
   OutputIsTerminal = isatty(STDOUT_FILENO);
   if (!OutputIsTerminal && !isatty(STDIN_FILENO)) return;
   for (int Signal : FatalSignals) {
-    struct sigaction Current {};
+    struct sigaction Current{};
     sigaction(Signal, nullptr, &Current);
     if (Current.sa_handler == SIG_DFL) std::signal(Signal, RestoreAndDie);
   }

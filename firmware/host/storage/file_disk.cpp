@@ -9,8 +9,12 @@ constexpr EFI_GUID DiskKind = "F8B072AB-3194-412E-8A83-6B65C5683C35"_guid;
 }
 
 FileDisk::FileDisk(const std::string& Path)
-    : EFI_BLOCK_IO_PROTOCOL{EFI_BLOCK_IO_PROTOCOL_REVISION3, &Medium, Always<EFI_SUCCESS>, Thunk<&FileDisk::ReadBlocks>,
-                            Thunk<&FileDisk::WriteBlocks>, Thunk<&FileDisk::FlushBlocks>},
+    : EFI_BLOCK_IO_PROTOCOL{EFI_BLOCK_IO_PROTOCOL_REVISION3,
+                            &Medium,
+                            Always<EFI_SUCCESS>,
+                            Thunk<&FileDisk::ReadBlocks>,
+                            Thunk<&FileDisk::WriteBlocks>,
+                            Thunk<&FileDisk::FlushBlocks>},
       EFI_DISK_IO_PROTOCOL{EFI_DISK_IO_PROTOCOL_REVISION, Thunk<&FileDisk::ReadDisk>, Thunk<&FileDisk::WriteDisk>},
       Content(open(Path.c_str(), O_RDWR | O_CLOEXEC)),
       Published(DiskKind) {

@@ -43,7 +43,8 @@ Result<std::u16string> TextAt(ByteView Record, size_t Offset) {
 // A time of zero leaves the old one.
 Result<EFI_TIME> ChooseTime(const EFI_TIME& Old, const EFI_TIME& New) {
   if (New.Year == 0) return Old;
-  std::chrono::year_month_day Date{std::chrono::year{New.Year}, std::chrono::month{New.Month}, std::chrono::day{New.Day}};
+  std::chrono::year_month_day Date{std::chrono::year{New.Year}, std::chrono::month{New.Month},
+                                   std::chrono::day{New.Day}};
   if (!Date.ok() || New.Hour > 23 || New.Minute > 59 || New.Second > 59) return EFI_INVALID_PARAMETER;
   return New;
 }
@@ -51,9 +52,11 @@ Result<EFI_TIME> ChooseTime(const EFI_TIME& Old, const EFI_TIME& New) {
 }  // namespace
 
 FolderFile::FolderFile(FolderVolume& Volume, std::shared_ptr<OPEN_NODE> Node, bool Writable, const void* Caller)
-    : EFI_FILE_PROTOCOL{EFI_FILE_PROTOCOL_REVISION, FolderFile::Open, Thunk<&FolderFile::Close>, Thunk<&FolderFile::Delete>,
-                        Thunk<&FolderFile::Read>, Thunk<&FolderFile::Write>, Thunk<&FolderFile::GetPosition>,
-                        Thunk<&FolderFile::SetPosition>, Thunk<&FolderFile::GetInfo>, Thunk<&FolderFile::SetInfo>,
+    : EFI_FILE_PROTOCOL{EFI_FILE_PROTOCOL_REVISION,      FolderFile::Open,
+                        Thunk<&FolderFile::Close>,       Thunk<&FolderFile::Delete>,
+                        Thunk<&FolderFile::Read>,        Thunk<&FolderFile::Write>,
+                        Thunk<&FolderFile::GetPosition>, Thunk<&FolderFile::SetPosition>,
+                        Thunk<&FolderFile::GetInfo>,     Thunk<&FolderFile::SetInfo>,
                         Thunk<&FolderFile::Flush>},
       Holding(Caller),
       Volume(Volume),

@@ -37,6 +37,6 @@ class FolderFile : public EFI_FILE_PROTOCOL, public Host::Holding {
   const std::shared_ptr<OPEN_NODE> Node;
   const bool Writable;
   bool Marked = false;
-  uint64_t Position = 0;           // a byte of a file, or an entry of a folder
+  uint64_t Position = 0;             // a byte of a file, or an entry of a folder
   std::vector<std::string> Entries;  // a folder's names, as they were when its reading began
 };

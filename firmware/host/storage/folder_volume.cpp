@@ -102,7 +102,8 @@ Result<> FolderVolume::Rename(const Node& File, StringView Name) {
   TRY(Folder.Rename(From, To));
 
   std::vector<Node> Moved{File};
-  for (auto Inside = Nodes.lower_bound(From + '/'); Inside != Nodes.end() && Inside->first.starts_with(From + '/'); ++Inside)
+  for (auto Inside = Nodes.lower_bound(From + '/'); Inside != Nodes.end() && Inside->first.starts_with(From + '/');
+       ++Inside)
     Moved.push_back(Inside->second);
   for (const Node& Each : Moved) {
     Nodes.erase(Each->Path);

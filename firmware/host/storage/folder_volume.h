@@ -65,7 +65,7 @@ class FolderVolume : public Host::Device, public EFI_SIMPLE_FILE_SYSTEM_PROTOCOL
   Result<> CheckRoom(const Node& File, uint64_t NewSize) const;
 
   HostFolder Folder;
-  std::map<std::string, Node> Nodes;                // by path
+  std::map<std::string, Node> Nodes;                 // by path
   std::deque<std::weak_ptr<OPEN_NODE>> WithContent;  // oldest first
   std::unordered_map<FolderFile*, std::unique_ptr<FolderFile>> Files;
   DeviceHandle Published;

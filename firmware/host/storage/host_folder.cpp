@@ -156,16 +156,18 @@ Result<FILE_FACTS> HostFolder::Describe(const std::string& Path) const {
   FACTS_NOTE Note{IsFolder ? 0 : EFI_FILE_ARCHIVE,
                   TimeOf(Status.stx_mask & STATX_BTIME ? Status.stx_btime : Status.stx_mtime)};
   Note = ReadAt<FACTS_NOTE>(BytesOf(ReadNote(Path, Status.stx_ino, FactsKey))).value_or(Note);
-  uint64_t Attributes = Note.Attributes & EFI_FILE_VALID_ATTR & ~(IsFolder ? 0 : EFI_FILE_DIRECTORY | EFI_FILE_READ_ONLY);
+  uint64_t Attributes =
+      Note.Attributes & EFI_FILE_VALID_ATTR & ~(IsFolder ? 0 : EFI_FILE_DIRECTORY | EFI_FILE_READ_ONLY);
   if (IsFolder) Attributes |= EFI_FILE_DIRECTORY;
   if (!IsFolder && !(Status.stx_mode & S_IWUSR)) Attributes |= EFI_FILE_READ_ONLY;
   uint64_t Size = IsFolder ? 0 : Status.stx_size;
-  return FILE_FACTS{Size,      AlignUp(Size, SectorSize), Note.Created, TimeOf(Status.stx_atime), TimeOf(Status.stx_mtime),
-                    Attributes};
+  return FILE_FACTS{
+      Size, AlignUp(Size, SectorSize), Note.Created, TimeOf(Status.stx_atime), TimeOf(Status.stx_mtime), Attributes};
 }
 
 Result<Descriptor> HostFolder::Open(const std::string& Path, bool ForWriting) const {
-  Descriptor Opened{open((Root + Path).c_str(), (ForWriting ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  Descriptor Opened{
+      open((Root + Path).c_str(), (ForWriting ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   TRY(CheckCall(Opened.Get()));
   return Opened;
 }

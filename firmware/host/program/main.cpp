@@ -1,0 +1,81 @@
+// build/corvane: puts a hosted machine together as the options say, and runs the launcher on it.
+#include <cstdio>
+#include <filesystem>
+
+#include "firmware/host/collation.h"
+#include "firmware/host/console/standard_console.h"
+#include "firmware/host/machine.h"
+#include "firmware/host/program/options.h"
+#include "firmware/host/random_source.h"
+#include "firmware/host/storage/file_disk.h"
+#include "firmware/host/storage/folder_volume.h"
+#include "firmware/host/text.h"
+#include "firmware/services/launch_options.h"
+#include "platform/base/format.h"
+#include "platform/uefi/image.h"
+
+namespace {
+
+constexpr int BadInput = 2;
+constexpr int MachineHalted = 70;
+
+// How the process ends. The complaint is printed when the terminal is as it was.
+struct ENDING {
+  int ExitStatus;
+  std::string Complaint{};
+};
+
+int ExitStatusOf(EFI_STATUS Status) {
+  auto LowByte = static_cast<uint8_t>(Status);
+  return LowByte == 0 && Status != EFI_SUCCESS ? 1 : LowByte;
+}
+
+// Returns only if the launcher cannot be started; else it powers the machine off.
+EFI_STATUS RunLauncher(EFI_HANDLE Volume, std::u16string& Options) {
+  EFI_HANDLE Image = nullptr;
+  DevicePath Path = TRY(DevicePathOfFile(Volume, TRY(Format("\\%a.efi", LauncherName))));
+  TRY(BootServices->LoadImage(false, ThisImage, Path.Raw(), nullptr, 0, &Image));
+  auto* Loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(Image));
+  Loaded->LoadOptions = Options.data();
+  Loaded->LoadOptionsSize = (Options.size() + 1) * sizeof(char16_t);
+  return BootServices->StartImage(Image, nullptr, nullptr);
+}
+
+void AddDevices(Host::Machine& Machine, const OPTIONS& Options) {
+  Machine.Add<StandardConsole>();
+  Machine.Add<Collation>();
+  Machine.Add<RandomSource>();
+  for (const std::string& Folder : Options.Folders) Machine.Add<FolderVolume>(Folder);
+  for (const std::string& Disk : Options.Disks) Machine.Add<FileDisk>(Disk);
+}
+
+ENDING RunMachine(const OPTIONS& Options) {
+  std::filesystem::path BuildFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  auto PoweredOn = Host::Machine::PowerOn({.TwinFolder = BuildFolder / "twins", .VariableFile = Options.VariableFile});
+  if (!PoweredOn) return {BadInput, PoweredOn.error()};
+  Host::Machine& Machine = **PoweredOn;
+  AddDevices(Machine, Options);
+  std::string Images = BuildFolder / "images";
+  EFI_HANDLE Volume =
+      Machine.Add<FolderVolume>(Images, VOLUME_LIMITS{.ReadOnly = true}, FolderVolume::LastUnit).Handle();
+
+  std::u16string LoadOptions = ToUcs2(LauncherOptions(Options));
+  EFI_STATUS Refusal = EFI_SUCCESS;
+  const Host::RUN_STATE& State = Machine.Run([&] { Refusal = RunLauncher(Volume, LoadOptions); });
+  if (State.Kind == Host::RUN_STATE::Reset) return {ExitStatusOf(State.ResetStatus)};
+  if (State.Kind == Host::RUN_STATE::Halted) return {MachineHalted, State.Message};
+  return {BadInput, ToUtf8(OrEmpty(Format("cannot start %a/%a.efi: %r", Images.c_str(), LauncherName, Refusal)))};
+}
+
+}  // namespace
+
+int main(int Count, char** Arguments) {
+  auto Options = ParseOptions({Arguments + 1, Arguments + Count});
+  if (Options && Options->Help) {
+    std::fputs(DescribeOptions().c_str(), stdout);
+    return 0;
+  }
+  auto [ExitStatus, Complaint] = Options ? RunMachine(*Options) : ENDING{BadInput, Options.error()};
+  if (!Complaint.empty()) std::fprintf(stderr, "corvane: %s\n", Complaint.c_str());
+  return ExitStatus;
+}

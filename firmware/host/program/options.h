@@ -1,0 +1,24 @@
+// The options of build/corvane.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+struct OPTIONS {
+  std::vector<std::string> Folders;
+  std::vector<std::string> Disks;
+  std::string VariableFile;
+  bool Foyer = false;
+  bool Help = false;
+  std::vector<std::string> StartOptions;  // the Shell's
+};
+
+// Also checks that the files and folders can be used. The error is one line for the user.
+std::expected<OPTIONS, std::string> ParseOptions(std::span<char* const> Arguments);
+
+std::string DescribeOptions();
+
+// What the launcher is started with.
+std::string LauncherOptions(const OPTIONS& Options);

@@ -1,0 +1,32 @@
+// The list of stand-ins.
+#include "firmware/services/launcher/stand_ins.h"
+
+#include "firmware/services/device_path_services.h"
+#include "firmware/services/hii/services.h"
+#include "firmware/services/launcher/u_boot.h"
+#include "platform/base/format.h"
+
+namespace {
+
+struct STAND_IN {
+  const char* Name;
+  Result<> (*Install)();
+};
+
+// Each may use those before it.
+constexpr STAND_IN StandIns[] = {
+    {"the repairs of U-Boot's services", RepairUBootServices},
+    {"the device-path protocols", InstallDevicePathServices},
+    {"the HII protocols", InstallHiiServices},
+};
+
+}  // namespace
+
+Result<> InstallStandIns() {
+  for (auto [Name, Install] : StandIns) {
+    Result<> Outcome = Install();
+    if (!Outcome) PrintToConsole("Cannot install %a: %r\n", Name, Outcome.Status());
+    TRY(Outcome);
+  }
+  return {};
+}

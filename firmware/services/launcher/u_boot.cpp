@@ -1,0 +1,126 @@
+// The wrappers around U-Boot's DisconnectController, clock and serial console.
+#include "firmware/services/launcher/u_boot.h"
+
+#include "platform/base/protocol.h"
+#include "platform/base/string.h"
+#include "platform/uefi/console.h"
+
+namespace {
+
+// U-Boot's own members.
+constinit EFI_BOOT_SERVICES Boot{};
+constinit EFI_RUNTIME_SERVICES Runtime{};
+constinit EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL Output{};
+constinit EFI_SIMPLE_TEXT_INPUT_PROTOCOL Input{};
+constinit EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL ExtendedInput{};
+
+// A driver that is named is stopped even if it does not manage the controller.
+
+Result<bool> Manages(EFI_HANDLE Driver, EFI_HANDLE Controller) {
+  for (const EFI_GUID* Protocol : TRY(ProtocolsOn(Controller)))
+    for (const auto& Opener : TRY(OpenersOf(Controller, *Protocol)))
+      if (Opener.AgentHandle == Driver && Opener.Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) return true;
+  return false;
+}
+
+EFI_STATUS DisconnectController(EFI_HANDLE Controller, EFI_HANDLE Driver, EFI_HANDLE Child) {
+  if (Driver && !TRY(Manages(Driver, Controller))) return EFI_SUCCESS;
+  return Boot.DisconnectController(Controller, Driver, Child);
+}
+
+// The clock drops the time zone.
+
+constinit int16_t TimeZone = EFI_UNSPECIFIED_TIMEZONE;
+constinit uint8_t Daylight = 0;
+
+EFI_STATUS GetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities) {
+  TRY(Runtime.GetTime(Time, Capabilities));
+  Time->TimeZone = TimeZone;
+  Time->Daylight = Daylight;
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS SetTime(const EFI_TIME* Time) {
+  TRY(Runtime.SetTime(Time));
+  TimeZone = Time->TimeZone;
+  Daylight = Time->Daylight;
+  return EFI_SUCCESS;
+}
+
+// When a row is full, U-Boot's cursor is on the next row, but a terminal's stays until more text comes.
+
+EFI_STATUS OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const char16_t* Text) {
+  constexpr size_t LongestPiece = 127;
+  size_t Columns = 0, Rows = 0;
+  if (!This || !Text) return EFI_INVALID_PARAMETER;
+  TRY(Output.QueryMode(This, This->Mode->Mode, &Columns, &Rows));
+  for (StringView Rest = Text; !Rest.empty();) {
+    size_t Room = Columns - This->Mode->CursorColumn;
+    StringView Piece = Rest.substr(0, Room < LongestPiece ? Room : LongestPiece);
+    char16_t Terminated[LongestPiece + 1];
+    CopyToField(Terminated, Piece);
+    TRY(Output.OutputString(This, Terminated));
+    Rest.remove_prefix(Piece.size());
+    if (Piece.back() < u' ' || This->Mode->CursorColumn != 0) continue;
+    int32_t Row = This->Mode->CursorRow;
+    TRY(Output.OutputString(This, u"\r\n"));
+    This->Mode->CursorRow = Row;
+  }
+  return EFI_SUCCESS;
+}
+
+// A serial line has no end, so tools/qemu sends a mark when its input has ended. As on the hosted machine, a wait for
+// a key then powers off.
+
+constexpr char16_t EndOfInput = u'\u2404';
+constinit bool InputEnded = false;
+
+EFI_STATUS NoticeEnd(const EFI_INPUT_KEY& Key) {
+  if (Key.UnicodeChar != EndOfInput) return EFI_SUCCESS;
+  InputEnded = true;
+  return EFI_NOT_READY;
+}
+
+EFI_STATUS ReadKeyStroke(EFI_SIMPLE_TEXT_INPUT_PROTOCOL* This, EFI_INPUT_KEY* Key) {
+  TRY(Input.ReadKeyStroke(This, Key));
+  return NoticeEnd(*Key);
+}
+
+EFI_STATUS ReadKeyStrokeEx(EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL* This, EFI_KEY_DATA* Key) {
+  TRY(ExtendedInput.ReadKeyStrokeEx(This, Key));
+  return NoticeEnd(Key->Key);
+}
+
+EFI_STATUS WaitForEvent(size_t Count, const EFI_EVENT* Events, size_t* Index) {
+  for (size_t Each = 0; InputEnded && Events && Each < Count; ++Each)
+    if (Events[Each] == Input.WaitForKey || Events[Each] == ExtendedInput.WaitForKeyEx)
+      RuntimeServices->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
+  return Boot.WaitForEvent(Count, Events, Index);
+}
+
+Result<> UpdateCrc(EFI_TABLE_HEADER& Header) {
+  Header.CRC32 = 0;
+  return BootServices->CalculateCrc32(&Header, Header.HeaderSize, &Header.CRC32);
+}
+
+}  // namespace
+
+Result<> RepairUBootServices() {
+  if (ViewOf(SystemTable->FirmwareVendor) != u"Das U-Boot") return {};
+  auto* Extended = TRY(HandleProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(SystemTable->ConsoleInHandle));
+  Boot = *BootServices;
+  Runtime = *RuntimeServices;
+  Output = *SystemTable->ConOut;
+  Input = *SystemTable->ConIn;
+  ExtendedInput = *Extended;
+
+  BootServices->DisconnectController = DisconnectController;
+  BootServices->WaitForEvent = WaitForEvent;
+  RuntimeServices->GetTime = GetTime;
+  RuntimeServices->SetTime = SetTime;
+  SystemTable->ConOut->OutputString = OutputString;
+  SystemTable->ConIn->ReadKeyStroke = ReadKeyStroke;
+  Extended->ReadKeyStrokeEx = ReadKeyStrokeEx;
+  TRY(UpdateCrc(BootServices->Hdr));
+  return UpdateCrc(RuntimeServices->Hdr);
+}
