@@ -8,6 +8,9 @@ inline constexpr uint64_t OpenToRead = EFI_FILE_MODE_READ;
 inline constexpr uint64_t OpenToWrite = OpenToRead | EFI_FILE_MODE_WRITE;
 inline constexpr uint64_t OpenToCreate = OpenToWrite | EFI_FILE_MODE_CREATE;
 
+// Opens a text file that is in UCS-2.
+inline constexpr char16_t ByteOrderMark = 0xFEFF;
+
 // Owns a file that the Shell opened: closing it also drops the Shell's record of it.
 class ShellFile : public File {
  public:
