@@ -57,7 +57,8 @@ Result<String> SearchStrings(EFI_HII_HANDLE List, StringView Command, SectionLis
 }
 
 // The list is in the database only while it is searched, on a handle of its own.
-Result<String> SearchPackageList(const EFI_HII_PACKAGE_LIST_HEADER* Packages, StringView Command, SectionList Sections) {
+Result<String> SearchPackageList(const EFI_HII_PACKAGE_LIST_HEADER* Packages, StringView Command,
+                                 SectionList Sections) {
   DevicePath Path;
   TRY(Path.AppendNode(VENDOR_DEVICE_PATH{.Guid = MAN_PAGE_VENDOR_NODE_GUID}));
   auto Holder = TRY(InstalledProtocol::Install<EFI_DEVICE_PATH_PROTOCOL>(nullptr, Path.Raw()));
@@ -82,7 +83,8 @@ Result<String> ReadManPageFromImage(StringView Stem, StringView Command, Section
 }
 
 Result<String> LookUpManPageText(StringView ManFileName, StringView Command, SectionList Sections) {
-  if (auto Manual = FetchOwnManual(Command); IsFinal(Manual)) return ReadManPageFromText(TRY(Manual), Command, Sections);
+  if (auto Manual = FetchOwnManual(Command); IsFinal(Manual))
+    return ReadManPageFromText(TRY(Manual), Command, Sections);
 
   StringView Stem = WithoutSuffix(ManFileName, ManualSuffix);
   auto ManFile = OpenManFile(Stem);

@@ -3,12 +3,12 @@
 
 #include "platform/base/device_path_text.h"
 #include "platform/base/format.h"
+#include "platform/base/protocol.h"
 #include "platform/uefi/block.h"
 #include "platform/uefi/file.h"
 #include "platform/uefi/usb.h"
 #include "shell/lib/collation.h"
 #include "shell/lib/handles.h"
-#include "platform/base/protocol.h"
 
 namespace {
 
@@ -129,15 +129,11 @@ Result<MEDIA_KIND> MediaKindOfUsbDevice(DevicePathView Path) {
   TRY(Usb->UsbGetInterfaceDescriptor(Usb, &Interface));
   if (Interface.InterfaceClass != USB_MASS_STORE_CLASS) return Unspecified;
   switch (Interface.InterfaceSubClass) {
-    case USB_MASS_STORE_8020I:
-      return Cd;
+    case USB_MASS_STORE_8020I: return Cd;
     case USB_MASS_STORE_UFI:
-    case USB_MASS_STORE_8070I:
-      return Floppy;
-    case USB_MASS_STORE_SCSI:
-      return HardDisk;
-    default:
-      return Unspecified;
+    case USB_MASS_STORE_8070I: return Floppy;
+    case USB_MASS_STORE_SCSI: return HardDisk;
+    default: return Unspecified;
   }
 }
 
@@ -246,7 +242,8 @@ constexpr CONSISTENT_NAME_NODE_RULE Rules[] = {
 
 Result<ConsistentMapTable> BuildConsistentMapTable() {
   ConsistentMapTable Table;
-  auto Devices = TRY(CollectHandlesForProtocolList({EFI_BLOCK_IO_PROTOCOL::Guid, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::Guid}));
+  auto Devices =
+      TRY(CollectHandlesForProtocolList({EFI_BLOCK_IO_PROTOCOL::Guid, EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::Guid}));
   for (EFI_HANDLE Device : Devices) {
     auto Path = DevicePathOf(Device);
     if (!Path) continue;

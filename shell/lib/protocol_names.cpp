@@ -5,8 +5,8 @@
 #include "platform/uefi/hii.h"
 #include "shell/lib/collation.h"
 #include "shell/lib/hii_package.h"
-#include "shell/protocol_messages.h"
 #include "shell/lib/protocols/table.h"
+#include "shell/protocol_messages.h"
 
 namespace {
 
