@@ -4,8 +4,8 @@
 
 inline constexpr char LauncherName[] = "Launcher";
 
-inline constexpr char LaunchShell[] = "shell";  // also without load options
-inline constexpr char LaunchFoyer[] = "foyer";
+inline constexpr char ShellTask[] = "shell";  // also without load options
+inline constexpr char FoyerTask[] = "foyer";
 
 // Only installs the stand-ins, and returns. The launcher is a driver, so they stay.
-inline constexpr char LaunchServicesOnly[] = "services";
+inline constexpr char ServicesTask[] = "services";

@@ -103,7 +103,7 @@ std::string DescribeOptions() {
 }
 
 std::string LauncherOptions(const OPTIONS& Options) {
-  std::string Line = Options.Foyer ? LaunchFoyer : LaunchShell;
+  std::string Line = Options.Foyer ? FoyerTask : ShellTask;
   for (const std::string& Argument : Options.StartOptions) Line += ' ' + QuoteForShell(Argument);
   return Line;
 }

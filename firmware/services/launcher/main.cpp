@@ -76,9 +76,9 @@ EFI_STATUS ImageMain() {
   String Options = TRY(TextFromBytes(BytesAt(Self->LoadOptions, Self->LoadOptionsSize)));
   StringView StartOptions = Options;
   AsciiString Task = TRY(Narrow(TakeField(StartOptions, u' ')));
-  if (Task.View() == LaunchServicesOnly) return InstallStandIns().Status();
+  if (Task.View() == ServicesTask) return InstallStandIns().Status();
 
-  EFI_STATUS Status = Boot(Task.View() == LaunchFoyer, StartOptions);
+  EFI_STATUS Status = Boot(Task.View() == FoyerTask, StartOptions);
   Ignore(RecordStatus(Status));
   RuntimeServices->ResetSystem(EfiResetShutdown, Status, 0, nullptr);
   return EFI_SUCCESS;  // were it to return, the stand-ins must stay loaded
