@@ -2,7 +2,7 @@
 // controllers, runs the Shell or Foyer, and powers off with its exit code.
 #include "firmware/services/launch_options.h"
 #include "firmware/services/launcher/stand_ins.h"
-#include "platform/base/file.h"
+#include "platform/base/device_path.h"
 #include "platform/base/format.h"
 #include "platform/base/protocol.h"
 #include "platform/image/entry.h"
@@ -11,9 +11,6 @@
 namespace {
 
 constexpr StringView Drivers[] = {u"Ledgerly.efi", u"Quillon.efi", u"Bramble.efi", u"Tarrock.efi"};
-
-// A machine that cannot pass a status on when it powers off has this file, and gets the status there.
-constexpr StringView StatusFile = u"ExitStatus";
 
 Result<DevicePath> BesideLauncher(StringView Name) {
   auto* Self = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(ThisImage));
@@ -64,11 +61,6 @@ EFI_STATUS Boot(bool WantsFoyer, StringView StartOptions) {
   return RunApplication(Name, CommandLine);
 }
 
-Result<> RecordStatus(EFI_STATUS Status) {
-  File Record = TRY(File::OpenPath(TRY(BesideLauncher(StatusFile)), EFI_FILE_MODE_READ | EFI_FILE_MODE_WRITE));
-  return Record.Write(BytesOf(Status));
-}
-
 }  // namespace
 
 EFI_STATUS ImageMain() {
@@ -79,7 +71,6 @@ EFI_STATUS ImageMain() {
   if (Task.View() == ServicesTask) return InstallStandIns().Status();
 
   EFI_STATUS Status = Boot(Task.View() == FoyerTask, StartOptions);
-  Ignore(RecordStatus(Status));
   RuntimeServices->ResetSystem(EfiResetShutdown, Status, 0, nullptr);
   return EFI_SUCCESS;  // were it to return, the stand-ins must stay loaded
 }

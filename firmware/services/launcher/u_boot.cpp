@@ -1,8 +1,8 @@
-// The wrappers around U-Boot's DisconnectController, clock and serial console.
+// The wrappers around U-Boot's DisconnectController, clock, reset and serial console.
 #include "firmware/services/launcher/u_boot.h"
 
+#include "platform/base/format.h"
 #include "platform/base/protocol.h"
-#include "platform/base/string.h"
 #include "platform/uefi/console.h"
 
 namespace {
@@ -98,6 +98,15 @@ EFI_STATUS WaitForEvent(size_t Count, const EFI_EVENT* Events, size_t* Index) {
   return Boot.WaitForEvent(Count, Events, Index);
 }
 
+// The status of a reset is lost. It goes to tools/qemu in a control string, which a terminal would ignore.
+
+void ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, size_t DataSize, const void* Data) {
+  char16_t Farewell[40];
+  FormatInto(Farewell, "\x1B]corvane;%x\a", Status);
+  Output.OutputString(&Output, Farewell);
+  Runtime.ResetSystem(Type, Status, DataSize, Data);
+}
+
 Result<> UpdateCrc(EFI_TABLE_HEADER& Header) {
   Header.CRC32 = 0;
   return BootServices->CalculateCrc32(&Header, Header.HeaderSize, &Header.CRC32);
@@ -118,6 +127,7 @@ Result<> RepairUBootServices() {
   BootServices->WaitForEvent = WaitForEvent;
   RuntimeServices->GetTime = GetTime;
   RuntimeServices->SetTime = SetTime;
+  RuntimeServices->ResetSystem = ResetSystem;
   SystemTable->ConOut->OutputString = OutputString;
   SystemTable->ConIn->ReadKeyStroke = ReadKeyStroke;
   Extended->ReadKeyStrokeEx = ReadKeyStrokeEx;

@@ -1,0 +1,158 @@
+"""FAT disks, made and read with mtools, and folders that are lent to the machine as such disks."""
+import hashlib
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+from pathlib import Path
+
+from .refusal import Refusal
+from .replace import replace_file
+
+SECTOR = 512
+PARTITION_START = 1 << 20
+CLUSTER = 4096
+FREE_SPACE = 512 << 20  # the disk's file is sparse
+SYSTEM_PARTITION, FAT32_PARTITION = 0xEF, 0x0C
+FAT_NAME = re.compile(r'[^\x00-\x1f"*/:<>?\\|\ud800-\udfff\U00010000-\U0010ffff]+(?<![. ])')
+
+
+class FatDisk:
+    """A disk with one FAT32 partition."""
+
+    def __init__(self, path, content_size, system_partition=False):
+        self.path = path
+        sectors = (2 * content_size + FREE_SPACE) // CLUSTER * (CLUSTER // SECTOR)
+        kind = SYSTEM_PARTITION if system_partition else FAT32_PARTITION
+        signature = hashlib.sha256(path.name.encode()).digest()[:4]
+        with open(path, "wb") as disk:
+            disk.write(struct.pack("<440x4s2xB3xB3xII48xH", signature, 0x80, kind, PARTITION_START // SECTOR, sectors,
+                                   0xAA55))
+            disk.truncate(PARTITION_START + sectors * SECTOR)
+        self.tool("mformat", "-F", "-c", str(CLUSTER // SECTOR), "-T", str(sectors), "::")
+
+    def tool(self, name, *arguments, given=b""):
+        environment = {**os.environ, "LC_ALL": "C.UTF-8", "TZ": "UTC", "MTOOLS_SKIP_CHECK": "1"}
+        done = subprocess.run([name, "-i", f"{self.path}@@{PARTITION_START}", *arguments], input=given, env=environment,
+                              capture_output=True, start_new_session=True)
+        if done.returncode != 0:
+            raise Refusal(f"{name}: {' '.join(done.stderr.decode(errors='replace').split())}")
+        return done.stdout
+
+    def copy_in(self, paths):
+        if paths:
+            self.tool("mcopy", "-s", "-m", "-Q", *map(os.path.abspath, paths), "::")
+
+    def copy_out(self, folder):
+        folder.mkdir()
+        if self.names():
+            self.tool("mcopy", "-s", "-m", "-Q", "::*", folder)
+
+    def names(self):
+        """The paths of all files and folders."""
+        try:
+            listing = self.tool("mdir", "-/", "-a", "-b", "::").decode(errors="replace")
+        except Refusal:
+            self.tool("mdir", "::")  # to tell an empty disk from a damaged one
+            return set()
+        return {Path(line.removeprefix("::/")) for line in listing.splitlines()}
+
+    def write(self, name, content):
+        self.tool("mcopy", "-", f"::{name}", given=content)
+
+    def read(self, name):
+        return self.tool("mcopy", f"::{name}", "-") if Path(name) in self.names() else None
+
+
+def list_tree(root, folder=Path()):
+    """The plain files and folders below root that FAT can name, each folder before what it holds. Links are left out."""
+    taken = set()
+    for entry in sorted(os.scandir(root / folder), key=lambda entry: entry.name):
+        is_plain = entry.is_dir(follow_symlinks=False) or entry.is_file(follow_symlinks=False)
+        if is_plain and FAT_NAME.fullmatch(entry.name) and entry.name.upper() not in taken:
+            taken.add(entry.name.upper())
+            yield folder / entry.name
+            if entry.is_dir():
+                yield from list_tree(root, folder / entry.name)
+
+
+def fingerprint(path):
+    """What is at a path: None for nothing, and else something that is equal where the content is."""
+    if path.is_symlink() or (path.exists() and not path.is_file() and not path.is_dir()):
+        return "other"
+    if not path.is_file():
+        return "folder" if path.is_dir() else None
+    with open(path, "rb") as stream:
+        return hashlib.file_digest(stream, "sha256").digest()
+
+
+class FolderDisk:
+    """A folder's copy on a disk. Only what the machine changed is copied back, and never over a change of the host's."""
+
+    def __init__(self, folder, work):
+        self.folder = folder.resolve()
+        self.work = work
+        self.lent = {name: fingerprint(self.folder / name) for name in list_tree(self.folder)}
+        size = sum((self.folder / name).stat().st_size + CLUSTER for name in self.lent)
+        self.disk = FatDisk(work.with_suffix(".img"), size)
+        self.disk.copy_in(list(self.stage().iterdir()))
+        if missing := self.lent.keys() - self.disk.names():
+            raise Refusal(f"'{folder / min(missing)}' cannot be put on a FAT disk under that name")
+
+    def stage(self):
+        """A tree of just what is lent, for mcopy, which follows links."""
+        staged = self.work / "lent"
+        staged.mkdir(parents=True)
+        for name, content in self.lent.items():
+            if content == "folder":
+                (staged / name).mkdir()
+            else:
+                (staged / name).symlink_to(self.folder / name)
+        return staged
+
+    def copy_back(self):
+        returned = self.work / "returned"
+        self.disk.copy_out(returned)
+        now = {name: fingerprint(returned / name) for name in list_tree(returned)}
+        gone = [name for name, old in self.lent.items() if name not in now or (now[name] == "folder") != (old == "folder")]
+        changed = [name for name, new in now.items() if new != self.lent.get(name)]
+        for name in reversed(gone):
+            self.remove(name)
+        for name in changed:
+            self.store(name, returned / name, None if name in gone else self.lent.get(name))
+
+    def is_untouched(self, name, expected):
+        path = self.folder / name
+        return path.parent.is_dir() and path.parent.resolve() == path.parent and fingerprint(path) == expected
+
+    def remove(self, name):
+        path = self.folder / name
+        if not self.is_untouched(name, self.lent[name]):
+            return
+        if path.is_file():
+            path.unlink()
+        elif not any(path.iterdir()):
+            path.rmdir()
+
+    def store(self, name, source, expected):
+        path = self.folder / name
+        if self.is_untouched(name, fingerprint(source)):
+            return
+        if not self.is_untouched(name, expected):
+            if source.is_dir():
+                return
+            path = self.free_name(name)
+            print(f"corvane: '{self.folder / name}' is not as it was lent; the machine's is '{path}'", file=sys.stderr)
+        if source.is_dir():
+            path.mkdir()
+        else:
+            with open(source, "rb") as content:
+                replace_file(path, lambda stream: shutil.copyfileobj(content, stream))
+
+    def free_name(self, name):
+        path = self.folder / f"{'-'.join(name.parts)}.qemu"
+        while os.path.lexists(path):
+            path = path.with_name(path.name + "~")
+        return path

@@ -1,0 +1,133 @@
+"""The machine's serial line, joined to standard input and output so that it behaves as the hosted machine's console."""
+import contextlib
+import ctypes
+import os
+import re
+import select
+import signal
+import subprocess
+import termios
+
+from .refusal import Refusal
+
+INPUT, OUTPUT = 0, 1
+PR_SET_PDEATHSIG = 1
+ENDING_SIGNALS = (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM)
+
+SIZE_QUESTION = b"\x1b[6n"
+LAUNCHER_STARTS = re.compile(rb"Booting [^\n]*\n")
+FAREWELL = re.compile(rb"\x1b\]corvane;([0-9A-F]+)\a")  # the launcher's last words: the status of the reset
+CONTROLS = re.compile(rb"\x1b(\[[0-9;?]*[@-~]|[78c])|\r")
+UNFINISHED_SEQUENCE = re.compile(rb"\x1b(\[[0-9;?]*|\][\w;]{0,24})?\Z")
+RESET_TERMINAL = b"\x1b[0m\x1b[?25h"
+
+# The launcher powers off at the first wait for a key behind this mark. It is repeated, as a reset of the keyboard
+# drops what has been typed.
+END_OF_INPUT = "\u2404".encode()
+END_OF_INPUT_SECONDS = 0.2
+
+
+@contextlib.contextmanager
+def raw_terminal():
+    """Keys come one by one and unechoed, Ctrl-C, Ctrl-S and Ctrl-Q among them. Ctrl-\\ ends the machine."""
+    saved = os.isatty(INPUT) and termios.tcgetattr(INPUT)
+    if saved:
+        input_flags, output_flags, control_flags, local_flags, *speeds, characters = termios.tcgetattr(INPUT)
+        characters[termios.VINTR] = characters[termios.VSUSP] = b"\0"
+        characters[termios.VMIN], characters[termios.VTIME] = 1, 0
+        input_flags &= ~(termios.IXON | termios.ICRNL)
+        local_flags &= ~(termios.ICANON | termios.ECHO | termios.IEXTEN)
+        termios.tcsetattr(INPUT, termios.TCSANOW,
+                          [input_flags, output_flags, control_flags, local_flags, *speeds, characters])
+    try:
+        yield
+    finally:
+        with contextlib.suppress(OSError, termios.error):
+            if saved:
+                termios.tcsetattr(INPUT, termios.TCSANOW, saved)
+            if os.isatty(OUTPUT):
+                os.write(OUTPUT, RESET_TERMINAL)
+
+
+def end_with_parent():
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+class SerialLine:
+    """Until the launcher starts, U-Boot's own words are hidden, and keys are kept from it as it would drop them."""
+
+    def __init__(self):
+        self.reset_status = None
+        self.ending_signal = 0
+        self.launched = False
+        self.input_ended = False
+        self.after_return = False
+        self.keys = b""  # not yet sent
+        self.held = b""  # not yet shown
+
+    def run(self, command):
+        with raw_terminal(), subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0,
+                                              stderr=subprocess.PIPE, start_new_session=True,
+                                              preexec_fn=end_with_parent) as qemu:
+            for ending in ENDING_SIGNALS:
+                signal.signal(ending, lambda number, _: self.end(qemu, number))
+            try:
+                self.relay(qemu)
+            except BrokenPipeError:
+                self.end(qemu, signal.SIGPIPE)
+            complaint = qemu.stderr.read().decode(errors="replace")
+        if not self.launched and not self.ending_signal:
+            raise Refusal("the machine did not boot: " + " ".join(complaint.split() or ["U-Boot refused the launcher"]))
+
+    def end(self, qemu, number):
+        self.ending_signal = number
+        qemu.terminate()
+
+    def relay(self, qemu):
+        while True:
+            wants_keys = self.launched and not self.input_ended and not self.keys
+            readable, writable, _ = select.select([qemu.stdout, *[INPUT] * wants_keys], [qemu.stdin] * bool(self.keys),
+                                                  [], END_OF_INPUT_SECONDS if self.input_ended else None)
+            if qemu.stdout in readable:
+                if not (output := qemu.stdout.read(1 << 16)):
+                    return
+                (self.show if self.launched else self.watch_boot)(output)
+            elif writable:
+                with contextlib.suppress(BrokenPipeError):
+                    qemu.stdin.write(self.keys[:select.PIPE_BUF])
+                self.keys = self.keys[select.PIPE_BUF:]
+            elif self.input_ended and not self.keys:
+                self.keys = END_OF_INPUT
+            if INPUT in readable:
+                self.take_keys()
+
+    def take_keys(self):
+        typed = os.read(INPUT, 4096)
+        self.input_ended = not typed
+        text = typed.removeprefix(b"\n") if self.after_return else typed
+        self.keys += text.replace(b"\r\n", b"\r").replace(b"\n", b"\r") or END_OF_INPUT * self.input_ended
+        self.after_return = typed.endswith(b"\r")
+
+    def watch_boot(self, output):
+        self.held += output
+        if SIZE_QUESTION in self.held:
+            self.held = self.held.partition(SIZE_QUESTION)[2]
+            columns, rows = os.get_terminal_size(OUTPUT) if os.isatty(OUTPUT) else (0, 0)
+            self.keys += f"\x1b[{rows or 25};{columns or 80}R".encode()
+        if start := LAUNCHER_STARTS.search(self.held):
+            self.launched = True
+            output, self.held = self.held[start.end():], b""
+            self.show(b"\x1b[H\x1b[2J" + output)
+
+    def show(self, output):
+        if self.reset_status is not None:
+            return
+        output, self.held = self.held + output, b""
+        if farewell := FAREWELL.search(output):
+            output, self.reset_status = output[:farewell.start()], int(farewell[1], 16)
+        elif unfinished := UNFINISHED_SEQUENCE.search(output):
+            output, self.held = output[:unfinished.start()], unfinished[0]
+        if not os.isatty(OUTPUT):
+            output = CONTROLS.sub(b"", output)
+        while output:
+            output = output[os.write(OUTPUT, output):]
