@@ -19,8 +19,8 @@ EFI_STATUS ExecuteOneCommandLine(StringView CommandLine, EFI_STATUS* ExitCode = 
 // Sets "lasterror".
 void RecordLastErrorStatus(uint64_t Value);
 
-// Prints the report of a line that failed, with its number when it is a script's.
-void ReportLineError(EFI_STATUS Status);
+// Reports a line's status if it is an error, with the line's number when it is a script's, and passes it on.
+EFI_STATUS ReportLineError(EFI_STATUS Status);
 
 // True from the line that nests too deeply until the outermost line ends: every script in between must stop.
 bool IsNestingExhausted();

@@ -1,0 +1,3 @@
+#include "shell/state.h"
+
+constinit SHELL_GLOBAL_STATE ShellState;
