@@ -1,6 +1,5 @@
 // The Shell's entry point: start-up step by step, the prompt, and taking everything down again.
 #include "platform/image/entry.h"
-#include "platform/uefi/collation.h"
 #include "platform/uefi/image.h"
 #include "shell/command_sets.h"
 #include "shell/console/break_keys.h"
@@ -111,7 +110,7 @@ Result<> RunWithProtocols() {
   TRY(ReinitializeShellLibrary());
   TRY(CheckImageNesting());
   TRY(LoadEnvironmentList());
-  if (!HasCollation()) TRY(LocateProtocol(EFI_UNICODE_COLLATION1_PROTOCOL_GUID));
+  if (!HasCollation()) return EFI_NOT_FOUND;
   TRY(ParseStartOptions({ShellParameters->Argv, ShellParameters->Argc}, ShellState.StartOptions));
   TRY(PrepareEnvironment(ShellState.StartOptions));
   return RunSession(ShellState.StartOptions);

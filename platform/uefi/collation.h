@@ -15,6 +15,3 @@ struct EFI_UNICODE_COLLATION_PROTOCOL {
   const char* SupportedLanguages;
 };
 static_assert(sizeof(EFI_UNICODE_COLLATION_PROTOCOL) == 56);
-
-// The same members, with languages as ISO 639-2 codes (EFI 1.10, 11.7).
-inline constexpr EFI_GUID EFI_UNICODE_COLLATION1_PROTOCOL_GUID = "1D85CD7F-F43D-11D2-9A0C-0090273FC14D"_guid;

@@ -1,5 +1,6 @@
 #include "shell/console/prompt_loop.h"
 
+#include "platform/base/event.h"
 #include "shell/console/logger.h"
 #include "shell/core_messages.h"
 #include "shell/lib/binding.h"

@@ -1,5 +1,7 @@
 #include "shell/streams/console_files.h"
 
+#include <array>
+
 #include "shell/console/line_editor.h"
 #include "shell/lib/files.h"
 #include "shell/state.h"
