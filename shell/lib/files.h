@@ -40,6 +40,9 @@ class BorrowedFile : public File {
 Result<ShellFile> OpenFileByPathText(StringView Path, uint64_t Mode = OpenToRead, uint64_t Attributes = 0);
 Result<ShellFile> MakeDirectoryByPath(StringView Path);
 
+// Tries to; whether the directory is there shows when the file is opened.
+Result<> MakeParentDirectory(StringView Path);
+
 // It is no error if there is no such file.
 Result<> DeleteFileIfExists(StringView Path);
 

@@ -34,13 +34,13 @@ Result<String> ToShellPath(DevicePathView Path);
 
 // Such as "FS0:" or "FS0:\efi": the current one, or that of a mapping. EFI_NOT_FOUND where there is none.
 Result<String> QueryCurrentDirectory();
-Result<String> QueryCurrentDirectory(StringView Mapping);
+Result<String> QueryCurrentDirectory(StringView Name);
 
 // A mapping name in Directory becomes the current mapping. Nothing checks that the directory exists.
 Result<> SetCurrentDirectory(StringView Directory);
 
-// The directory counts from the root. The current mapping stays the one that it is.
-Result<> SetCurrentDirectory(StringView Mapping, StringView Directory);
+// For the mapping of that name, from its root. The current mapping stays the one that it is.
+Result<> SetCurrentDirectory(StringView Name, StringView Directory);
 
 // Leaves the Shell without a current directory, and deletes "cwd".
 void ClearCurrentMapping();

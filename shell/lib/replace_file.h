@@ -25,9 +25,8 @@ class FileReplacement {
  private:
   FileReplacement() = default;
 
-  Result<> ExchangeByRenaming();
-  Result<> ExchangeByCopying();
-  void DiscardDraft();
+  Result<> ExchangeByRenaming(ShellFile& Old);
+  Result<> ExchangeByCopying(ShellFile& Old);
 
   String Target;
   String DraftName;  // Target itself where nothing is replaced; no text once there is nothing to take back

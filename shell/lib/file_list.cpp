@@ -1,0 +1,140 @@
+// The walk that expands a pattern, and the listing of a directory.
+#include "shell/lib/file_list.h"
+
+#include <algorithm>
+
+#include "shell/lib/collation.h"
+#include "shell/lib/mappings.h"
+#include "shell/lib/path.h"
+
+namespace {
+
+// Ends the climb on a damaged volume whose directories are each other's parents.
+constexpr size_t MaxPathLength = 32767;
+
+Result<LISTED_FILE> CreateShellFileInfo(StringView Directory, FileInfo Info) {
+  auto FullName = TRY(JoinPath(Directory, Info.Name()));
+  NormalizeFilePath(FullName);
+  return LISTED_FILE{std::move(FullName), std::move(Info)};
+}
+
+// Adds what matches a pattern below an open directory. The pattern is not empty, and has no leading separator.
+Result<> SearchDirectory(const File& Directory, StringView DirectoryName, StringView Pattern, FileList& Found) {
+  bool NamesDirectory = Pattern.contains(u'\\');
+  StringView Item = TakeField(Pattern, u'\\');
+  TRY(Directory.SetPosition(0));
+  while (auto Info = TRY(Directory.ReadEntry())) {
+    if (!TRY(MatchesPattern(Info.Name(), Item))) continue;
+    auto Entry = TRY(CreateShellFileInfo(DirectoryName, std::move(Info)));
+    if (NamesDirectory && Entry.IsDotEntry()) continue;
+    if (Pattern.empty()) {
+      TRY(Found.Append(std::move(Entry)));
+    } else if (Entry.IsDirectory()) {
+      TRY(SearchDirectory(TRY(Directory.Open(Entry.FileName(), OpenToRead)), Entry.FullName, Pattern, Found));
+    }
+    if (!HasWildcards(Item)) break;
+  }
+  return {};
+}
+
+// The path from the root, as the file system spells it; no text for the root.
+Result<String> ClimbToRoot(const File& Directory) {
+  String Path;
+  File Ancestor;
+  for (const File* Current = &Directory; Path.size() <= MaxPathLength; Current = &Ancestor) {
+    auto Info = TRY(Current->Info());
+    if (Info.Name().empty()) return Path;
+    auto Parent = Current->Open(u"..", OpenToRead);
+    if (Parent.Status() == EFI_NOT_FOUND) return Path;  // a root that has a name
+    Ancestor = TRY(Parent);
+    Path = TRY(Concatenate({u"\\", Info.Name(), Path}));
+  }
+  return EFI_VOLUME_CORRUPTED;
+}
+
+// Drops the entries of Added that Known, or Added itself, holds already.
+Result<> DropRepeatedFiles(const FileList& Known, FileList& Added) {
+  Vector<StringView> Names;
+  TRY(Names.Reserve(Known.size() + Added.size()));
+  for (auto& Entry : Known) TRY(Names.Append(Entry.FullName));
+  for (auto& Entry : Added) TRY(Names.Append(Entry.FullName));
+  auto Repeated = TRY(FindRepeatedNames(Names));
+  size_t Index = Known.size();
+  Added.EraseIf([&](const LISTED_FILE&) { return Repeated[Index++]; });
+  return {};
+}
+
+Result<FileList> ExpandPattern(StringView Pattern, const FileList& Known) {
+  auto Absolute = TRY(MakeAbsolutePath(TRY(NormalizedPath(TRY(CopyStringWithoutQuotes(Pattern))))));
+  if (!FindDeviceMapping(MappingNameOf(Absolute))) return EFI_NOT_FOUND;
+  auto Found = TRY(SearchWildcardPath(Absolute));
+  TRY(DropRepeatedFiles(Known, Found));
+  return Found;
+}
+
+}  // namespace
+
+Result<FileList> SearchWildcardPath(StringView Pattern) {
+  auto Path = TRY(NormalizedPath(Pattern));
+  StringView TypedName = MappingNameOf(Path);
+  const DEVICE_MAPPING* Mapping = FindDeviceMapping(TypedName);
+  if (!Mapping) return EFI_INVALID_PARAMETER;
+  auto Volume = LocateDevice(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::Guid, Mapping->Device);
+  if (!Volume) return EFI_INVALID_PARAMETER;
+  auto Root = TRY(OpenVolumeRoot(Volume->Handle));
+
+  FileList Found;
+  StringView Below = TrimStart(Path.View().substr(TypedName.size()), u"\\");
+  if (Below.empty()) {
+    TRY(Found.Append(TRY(CreateShellFileInfo(TypedName, TRY(FileInfo::From(*TRY(Root.Info()), u""))))));
+  } else {
+    StringView FirstName = GetOpenFilePath(Root.Get());
+    TRY(SearchDirectory(Root, FirstName.empty() ? TypedName : FirstName, Below, Found));
+  }
+  if (Found.empty()) return EFI_NOT_FOUND;
+  return Found;
+}
+
+Result<FileList> FindFilesMatchingPattern(StringView Pattern) { return ExpandPattern(Pattern, {}); }
+
+Result<FileList> OpenFilesMatchingPattern(StringView Pattern, uint64_t Mode) {
+  FileList Files;
+  TRY(OpenFilesMatchingPattern(Pattern, Mode, Files));
+  return Files;
+}
+
+Result<> OpenFilesMatchingPattern(StringView Pattern, uint64_t Mode, FileList& Files) {
+  auto Added = TRY(ExpandPattern(Pattern, Files));
+  TRY(Files.Reserve(Files.size() + Added.size()));
+  for (auto& Entry : Added) {
+    auto Opened = OpenFileByPathText(Entry.FullName, Mode & ~EFI_FILE_MODE_CREATE);
+    Entry.Status = Opened.Status();
+    Entry.Handle = OrEmpty(std::move(Opened));
+    TRY(Files.Append(std::move(Entry)));
+  }
+  return {};
+}
+
+Result<FileList> FindFilesInDirectory(const File& Directory) {
+  TRY(TestDirectoryHandle(Directory));
+  auto Name = TRY(Concatenate({GetOpenFilePath(Directory.Get()), TRY(ClimbToRoot(Directory))}));
+  FileList Found;
+  TRY(SearchDirectory(Directory, Name, u"*", Found));
+  if (Found.empty()) return EFI_NOT_FOUND;
+  return Found;
+}
+
+Result<Vector<bool>> FindRepeatedNames(std::span<const StringView> Names) {
+  Vector<const StringView*> Sorted;
+  TRY(Sorted.Reserve(Names.size()));
+  for (const StringView& Name : Names) TRY(Sorted.Append(&Name));
+  std::sort(Sorted.begin(), Sorted.end(), [](const StringView* Left, const StringView* Right) {
+    int Order = CompareStringsIgnoringCase(*Left, *Right);
+    return Order != 0 ? Order < 0 : Left < Right;
+  });
+
+  auto Repeated = TRY(Vector<bool>::OfSize(Names.size()));
+  for (size_t Index = 1; Index < Sorted.size(); ++Index)
+    Repeated[Sorted[Index] - Names.data()] = IsSameTextIgnoringCase(*Sorted[Index - 1], *Sorted[Index]);
+  return Repeated;
+}
