@@ -17,20 +17,19 @@ class Holding : public ListNode<Holding> {
  public:
   // Caller is __builtin_return_address(0) in the service or protocol member that was called.
   explicit Holding(const void* Caller);
-  virtual ~Holding() = default;
+  virtual ~Holding();
 
   // Such as "24 bytes of pool".
   virtual std::string Describe() const = 0;
 
-  const void* const Caller;
   OWNER* const Owner;  // null for the process's own code: the machine, a device or a test
   const uint64_t Serial;
 };
 
-// Each list has a line for each thing, with its owner and, in a sanitizer build, the source line that asked for it.
+// Each list has a line for each thing, with its owner and, in a sanitizer build, the calls that asked for it.
 
-// What images that have been unloaded left behind.
-std::vector<std::string> ListLeftovers();
+// What images that have been unloaded left behind, but for the lines that contain one of the excused texts.
+std::vector<std::string> ListLeftovers(const std::vector<std::string>& Excused = {});
 
 // All that anybody, loaded or not, has taken since a mark and still holds.
 uint64_t MarkLedger();
