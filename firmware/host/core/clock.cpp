@@ -74,7 +74,8 @@ EFI_STATUS SetTime(const EFI_TIME* Time) {
   if (!Time || !IsInRange(*Time)) return EFI_INVALID_PARAMETER;
   auto Date = Chrono::year{Time->Year} / Time->Month / Time->Day;
   if (!Date.ok()) return EFI_INVALID_PARAMETER;
-  auto OfDay = Time->Hour * 1h + Time->Minute * 1min + Time->Second * 1s + Chrono::floor<Duration>(Time->Nanosecond * 1ns);
+  auto OfDay =
+      Time->Hour * 1h + Time->Minute * 1min + Time->Second * 1s + Chrono::floor<Duration>(Time->Nanosecond * 1ns);
   Clock->PowerOnTime = Chrono::local_days{Date} + OfDay - Uptime();
   Clock->TimeZone = Time->TimeZone;
   Clock->Daylight = Time->Daylight;

@@ -127,7 +127,8 @@ EFI_TPL RaiseTpl(EFI_TPL Tpl) {
 }
 
 void RestoreTpl(EFI_TPL Tpl) {
-  if (Tpl > Scheduler->Tpl || Tpl < TPL_APPLICATION) return ReportTpl("RestoreTPL", Scheduler->Tpl, " cannot go to ", Tpl);
+  if (Tpl > Scheduler->Tpl || Tpl < TPL_APPLICATION)
+    return ReportTpl("RestoreTPL", Scheduler->Tpl, " cannot go to ", Tpl);
   Scheduler->Tpl = Tpl;
   RunDueWork();
   NoteCheckpoint();
@@ -142,7 +143,8 @@ EFI_STATUS Create(const void* Caller, uint32_t Type, EFI_TPL Tpl, EFI_EVENT_NOTI
                   const EFI_GUID* Group, EFI_EVENT* Handle) {
   RequireTpl(TPL_HIGH_LEVEL - 1, "CreateEvent");
   if (!Group && (Type == EVT_SIGNAL_EXIT_BOOT_SERVICES || Type == EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE)) {
-    Group = Type == EVT_SIGNAL_EXIT_BOOT_SERVICES ? &EFI_EVENT_GROUP_EXIT_BOOT_SERVICES : &EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE;
+    Group = Type == EVT_SIGNAL_EXIT_BOOT_SERVICES ? &EFI_EVENT_GROUP_EXIT_BOOT_SERVICES
+                                                  : &EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE;
     Type = EVT_NOTIFY_SIGNAL;
   }
   const bool Notifies = Type & (EVT_NOTIFY_WAIT | EVT_NOTIFY_SIGNAL);

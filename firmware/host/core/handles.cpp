@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "firmware/host/text.h"
 #include "platform/base/event.h"
 #include "platform/base/format.h"
 
@@ -85,7 +86,8 @@ EFI_STATUS InstallAll(const void* Caller, EFI_HANDLE* Handle, std::span<const PR
   if (!Handle || (*Handle && !FindHandle(*Handle))) return EFI_INVALID_PARAMETER;
   for (const PROTOCOL_PAIR& Pair : Pairs) {
     auto IsSame = [&](const PROTOCOL_PAIR& Other) { return *Other.Protocol == *Pair.Protocol; };
-    if (FindInterface(*Handle, *Pair.Protocol) || std::ranges::count_if(Pairs, IsSame) > 1) return EFI_INVALID_PARAMETER;
+    if (FindInterface(*Handle, *Pair.Protocol) || std::ranges::count_if(Pairs, IsSame) > 1)
+      return EFI_INVALID_PARAMETER;
   }
   if (FaultStrikes(FAULT::Allocation)) return EFI_OUT_OF_RESOURCES;
   RaisedTpl Quiet{std::max(TPL_NOTIFY, CurrentTpl())};
@@ -102,7 +104,8 @@ EFI_STATUS UninstallAll(EFI_HANDLE Handle, std::span<const PROTOCOL_PAIR> Pairs)
   return EFI_SUCCESS;
 }
 
-EFI_STATUS InstallProtocolInterface(EFI_HANDLE* Handle, const EFI_GUID* Protocol, EFI_INTERFACE_TYPE Type, void* Pointer) {
+EFI_STATUS InstallProtocolInterface(EFI_HANDLE* Handle, const EFI_GUID* Protocol, EFI_INTERFACE_TYPE Type,
+                                    void* Pointer) {
   if (!Protocol || Type != EFI_NATIVE_INTERFACE) return EFI_INVALID_PARAMETER;
   const PROTOCOL_PAIR Pair{Protocol, Pointer};
   return InstallAll(__builtin_return_address(0), Handle, {&Pair, 1});
@@ -189,8 +192,7 @@ INTERFACE* FindInterface(EFI_HANDLE Handle, const EFI_GUID& Protocol) {
 
 std::string GuidText(const EFI_GUID& Guid) {
   char16_t Buffer[40];
-  StringView Text = FormatInto(Buffer, "%g", Guid);
-  return {Text.begin(), Text.end()};
+  return ToUtf8(FormatInto(Buffer, "%g", Guid));
 }
 
 void CancelRegistrations(EFI_EVENT Event) {

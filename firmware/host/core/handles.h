@@ -12,7 +12,8 @@ struct HANDLE;
 struct PROTOCOL;
 
 // The attributes of an opening that stand in the way of an uninstall, and that the agent must close itself.
-inline constexpr uint32_t BindingAttributes = EFI_OPEN_PROTOCOL_BY_DRIVER | EFI_OPEN_PROTOCOL_EXCLUSIVE | EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER;
+inline constexpr uint32_t BindingAttributes =
+    EFI_OPEN_PROTOCOL_BY_DRIVER | EFI_OPEN_PROTOCOL_EXCLUSIVE | EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER;
 
 struct OPENING : EFI_OPEN_PROTOCOL_INFORMATION_ENTRY {
   std::unique_ptr<Holding> Held;  // for a binding one

@@ -29,7 +29,9 @@ Result<Bytes> ReadFromFileSystem(const LOCATED_DEVICE&, DevicePathView Path, boo
 template <class Protocol>
 Result<Bytes> ReadFromLoader(const LOCATED_DEVICE& Device, DevicePathView, bool BootPolicy) {
   auto* Loader = TRY(HandleProtocol<Protocol>(Device.Handle));
-  return FetchSized([&](size_t* Size, void* Buffer) { return Loader->LoadFile(Loader, Device.Rest.Raw(), BootPolicy, Size, Buffer); });
+  return FetchSized([&](size_t* Size, void* Buffer) {
+    return Loader->LoadFile(Loader, Device.Rest.Raw(), BootPolicy, Size, Buffer);
+  });
 }
 
 struct SOURCE_KIND {

@@ -55,7 +55,9 @@ Result<std::string> TwinName(const PeFile& File) {
 
 Result<> PlaceInMemory(IMAGE& Image, const PeFile& File) {
   constexpr std::pair<EFI_MEMORY_TYPE, EFI_MEMORY_TYPE> TypesBySubsystem[] = {
-      {EfiLoaderCode, EfiLoaderData}, {EfiBootServicesCode, EfiBootServicesData}, {EfiRuntimeServicesCode, EfiRuntimeServicesData}};
+      {EfiLoaderCode, EfiLoaderData},
+      {EfiBootServicesCode, EfiBootServicesData},
+      {EfiRuntimeServicesCode, EfiRuntimeServicesData}};
   auto [CodeType, DataType] = TypesBySubsystem[File.Subsystem() - IMAGE_SUBSYSTEM_EFI_APPLICATION];
   EFI_PHYSICAL_ADDRESS Address = 0;
   TRY(BootServices->AllocatePages(AllocateAnyPages, CodeType, PagesFor(File.SizeInMemory()), &Address));
@@ -87,7 +89,8 @@ Result<Bytes> TraceOrigin(IMAGE& Image, DevicePathView Path, bool BootPolicy, bo
   return std::move(Source.Content);
 }
 
-EFI_STATUS LoadImage(bool BootPolicy, EFI_HANDLE Parent, const EFI_DEVICE_PATH_PROTOCOL* Path, const void* Source, size_t SourceSize, EFI_HANDLE* Handle) {
+EFI_STATUS LoadImage(bool BootPolicy, EFI_HANDLE Parent, const EFI_DEVICE_PATH_PROTOCOL* Path, const void* Source,
+                     size_t SourceSize, EFI_HANDLE* Handle) {
   RequireTpl(TPL_CALLBACK - 1, "LoadImage");
   if (!Handle || !FindInterface(Parent, EFI_LOADED_IMAGE_PROTOCOL::Guid)) return EFI_INVALID_PARAMETER;
   if (!Path && !Source) return EFI_NOT_FOUND;
@@ -105,7 +108,8 @@ EFI_STATUS LoadImage(bool BootPolicy, EFI_HANDLE Parent, const EFI_DEVICE_PATH_P
   TRY(PlaceInMemory(*Image, File));
   Finally Undo{[&] { FreeMemory(*Image); }};
   TRY(BootServices->InstallMultipleProtocolInterfaces(&Image->Handle, &EFI_LOADED_IMAGE_PROTOCOL::Guid, &Image->Loaded,
-      &EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID, Image->WholePath.data(), nullptr));
+                                                      &EFI_LOADED_IMAGE_DEVICE_PATH_PROTOCOL_GUID,
+                                                      Image->WholePath.data(), nullptr));
   Undo.Dismiss();
   Image->Owner = AddOwner(Name, Image->Twin->Code);
   *Handle = Image->Handle;
@@ -194,7 +198,8 @@ EFI_HANDLE InstallFirmwareImage(EFI_SYSTEM_TABLE& Table) {
   Firmware.Loaded.ImageCodeType = EfiBootServicesCode;
   Firmware.Loaded.ImageDataType = EfiBootServicesData;
   AttachToFirmware(nullptr, &Table);
-  BootServices->InstallProtocolInterface(&Firmware.Handle, &EFI_LOADED_IMAGE_PROTOCOL::Guid, EFI_NATIVE_INTERFACE, &Firmware.Loaded);
+  BootServices->InstallProtocolInterface(&Firmware.Handle, &EFI_LOADED_IMAGE_PROTOCOL::Guid, EFI_NATIVE_INTERFACE,
+                                         &Firmware.Loaded);
   return Firmware.Handle;
 }
 

@@ -13,10 +13,12 @@ const List<INTERFACE, PROTOCOL>* InterfacesOf(const EFI_GUID& Protocol) {
 
 // The next interface that a registration has not been given. Taking it moves the registration on.
 INTERFACE* NextArrival(void* Key, bool Take) {
-  auto Found = std::ranges::find(Database->Registrations, Key, [](auto& Registration) -> void* { return Registration.get(); });
+  auto Found =
+      std::ranges::find(Database->Registrations, Key, [](auto& Registration) -> void* { return Registration.get(); });
   if (Found == Database->Registrations.end()) return nullptr;
   REGISTRATION& Registration = **Found;
-  auto* Next = Registration.Protocol.Interfaces.FindIf([&](auto& Interface) { return Interface.Arrival > Registration.LastArrival; });
+  auto* Next = Registration.Protocol.Interfaces.FindIf(
+      [&](auto& Interface) { return Interface.Arrival > Registration.LastArrival; });
   if (Next && Take) Registration.LastArrival = Next->Arrival;
   return Next;
 }
@@ -38,7 +40,8 @@ Result<std::vector<EFI_HANDLE>> Search(EFI_LOCATE_SEARCH_TYPE Type, const EFI_GU
   return Found;
 }
 
-EFI_STATUS LocateHandle(EFI_LOCATE_SEARCH_TYPE Type, const EFI_GUID* Protocol, void* Key, size_t* Size, EFI_HANDLE* Buffer) {
+EFI_STATUS LocateHandle(EFI_LOCATE_SEARCH_TYPE Type, const EFI_GUID* Protocol, void* Key, size_t* Size,
+                        EFI_HANDLE* Buffer) {
   auto Found = TRY(Search(Type, Protocol, Key));
   if (!Size) return EFI_INVALID_PARAMETER;
   TRY(CopyToCaller(BytesOf(Found), Size, Buffer));
@@ -46,7 +49,8 @@ EFI_STATUS LocateHandle(EFI_LOCATE_SEARCH_TYPE Type, const EFI_GUID* Protocol, v
   return EFI_SUCCESS;
 }
 
-EFI_STATUS LocateHandleBuffer(EFI_LOCATE_SEARCH_TYPE Type, const EFI_GUID* Protocol, void* Key, size_t* Count, EFI_HANDLE** Buffer) {
+EFI_STATUS LocateHandleBuffer(EFI_LOCATE_SEARCH_TYPE Type, const EFI_GUID* Protocol, void* Key, size_t* Count,
+                              EFI_HANDLE** Buffer) {
   if (!Count || !Buffer) return EFI_INVALID_PARAMETER;
   *Count = 0;
   *Buffer = nullptr;

@@ -34,7 +34,8 @@ bool HasValidHandles(EFI_HANDLE Handle, const Request& Asked) {
 }
 
 OPENING* FindOpening(INTERFACE& Interface, uint32_t AnyOfAttributes) {
-  auto Found = std::ranges::find_if(Interface.Openings, [=](auto& Opening) { return Opening.Attributes & AnyOfAttributes; });
+  auto Found =
+      std::ranges::find_if(Interface.Openings, [=](auto& Opening) { return Opening.Attributes & AnyOfAttributes; });
   return Found == Interface.Openings.end() ? nullptr : &*Found;
 }
 
@@ -42,7 +43,8 @@ OPENING* FindOpening(INTERFACE& Interface, uint32_t AnyOfAttributes) {
 EFI_STATUS Claim(INTERFACE& Interface, const Request& Asked) {
   OPENING* Holder = FindOpening(Interface, ByDriver | Exclusive);
   if (!Holder) return EFI_SUCCESS;
-  if ((Asked.Attributes & ByDriver) && Holder->Attributes == Asked.Attributes && Holder->AgentHandle == Asked.AgentHandle)
+  if ((Asked.Attributes & ByDriver) && Holder->Attributes == Asked.Attributes &&
+      Holder->AgentHandle == Asked.AgentHandle)
     return EFI_ALREADY_STARTED;
   if (!(Asked.Attributes & Exclusive) || (Holder->Attributes & Exclusive)) return EFI_ACCESS_DENIED;
   return EvictDriver(Interface.Handle, Interface.Protocol.Guid) ? EFI_SUCCESS : EFI_ACCESS_DENIED;
@@ -61,7 +63,8 @@ void Record(const void* Caller, INTERFACE& Interface, const Request& Asked) {
   Interface.Openings.push_back({Asked, Binds ? std::make_unique<HELD_OPEN>(Caller, Interface.Protocol.Guid) : nullptr});
 }
 
-EFI_STATUS OpenProtocol(EFI_HANDLE Handle, const EFI_GUID* Protocol, void** Pointer, EFI_HANDLE Agent, EFI_HANDLE Controller, uint32_t Attributes) {
+EFI_STATUS OpenProtocol(EFI_HANDLE Handle, const EFI_GUID* Protocol, void** Pointer, EFI_HANDLE Agent,
+                        EFI_HANDLE Controller, uint32_t Attributes) {
   RequireTpl(TPL_NOTIFY, "OpenProtocol");
   const Request Asked{Agent, Controller, Attributes, 1};
   void* Unwanted = nullptr;

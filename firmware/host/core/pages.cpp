@@ -122,7 +122,8 @@ EFI_STATUS GetMemoryMap(size_t* Size, EFI_MEMORY_DESCRIPTOR* Buffer, size_t* Key
 
 bool StartPages(EFI_BOOT_SERVICES& Services) {
   void* Wanted = reinterpret_cast<void*>(PhysicalMemoryStart);
-  void* Mapping = mmap(Wanted, PhysicalMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* Mapping =
+      mmap(Wanted, PhysicalMemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (Mapping == MAP_FAILED) return false;
   AtPowerOff([Mapping] { munmap(Mapping, PhysicalMemorySize); });
   CreateUntilPowerOff(Memory);

@@ -9,7 +9,9 @@ namespace Host {
 namespace {
 
 // The file may hold padding behind a section, or less than the section takes in memory.
-uint32_t StoredSize(const IMAGE_SECTION_HEADER& Section) { return std::min(Section.SizeOfRawData, Section.VirtualSize); }
+uint32_t StoredSize(const IMAGE_SECTION_HEADER& Section) {
+  return std::min(Section.SizeOfRawData, Section.VirtualSize);
+}
 
 bool Fits(uint64_t Start, uint64_t Size, uint64_t Limit) { return Start + Size <= Limit; }
 
@@ -33,11 +35,14 @@ Result<> PeFile::ReadHeaders() {
 
   ByteReader Optional{TRY(Reader.Take(FileHeader.SizeOfOptionalHeader))};
   Header = TRY(Optional.Read<IMAGE_OPTIONAL_HEADER64>());
-  if (Header.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC || Header.NumberOfRvaAndSizes > std::size(Directories)) return EFI_LOAD_ERROR;
-  if (Header.Subsystem < IMAGE_SUBSYSTEM_EFI_APPLICATION || Header.Subsystem > IMAGE_SUBSYSTEM_EFI_RUNTIME_DRIVER) return EFI_UNSUPPORTED;
+  if (Header.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC || Header.NumberOfRvaAndSizes > std::size(Directories))
+    return EFI_LOAD_ERROR;
+  if (Header.Subsystem < IMAGE_SUBSYSTEM_EFI_APPLICATION || Header.Subsystem > IMAGE_SUBSYSTEM_EFI_RUNTIME_DRIVER)
+    return EFI_UNSUPPORTED;
   if (FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED) return EFI_LOAD_ERROR;
 
-  for (auto& Directory : std::span{Directories, Header.NumberOfRvaAndSizes}) Directory = TRY(Optional.Read<IMAGE_DATA_DIRECTORY>());
+  for (auto& Directory : std::span{Directories, Header.NumberOfRvaAndSizes})
+    Directory = TRY(Optional.Read<IMAGE_DATA_DIRECTORY>());
   while (Sections.size() < FileHeader.NumberOfSections) Sections.push_back(TRY(Reader.Read<IMAGE_SECTION_HEADER>()));
   return Reader.Offset() <= Header.SizeOfHeaders ? EFI_SUCCESS : EFI_LOAD_ERROR;
 }
@@ -46,7 +51,8 @@ Result<> PeFile::CheckLayout() const {
   if (Header.SizeOfHeaders > std::min<size_t>(Content.size(), Header.SizeOfImage)) return EFI_LOAD_ERROR;
   if (Header.AddressOfEntryPoint >= Header.SizeOfImage) return EFI_LOAD_ERROR;
   for (auto& Section : Sections) {
-    if (Section.VirtualAddress < Header.SizeOfHeaders || !Fits(Section.VirtualAddress, Section.VirtualSize, Header.SizeOfImage) ||
+    if (Section.VirtualAddress < Header.SizeOfHeaders ||
+        !Fits(Section.VirtualAddress, Section.VirtualSize, Header.SizeOfImage) ||
         !Fits(Section.PointerToRawData, Section.SizeOfRawData, Content.size()))
       return EFI_LOAD_ERROR;
   }

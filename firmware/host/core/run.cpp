@@ -7,6 +7,7 @@
 #include "firmware/host/core/core.h"
 #include "firmware/host/core/fiber.h"
 #include "firmware/host/core/idle.h"
+#include "firmware/host/text.h"
 
 namespace Host {
 namespace {
@@ -51,7 +52,7 @@ void CatchStrayAccesses() {
   stack_t Ours{.ss_sp = HandlerStack, .ss_size = sizeof HandlerStack};
   if (sigaltstack(nullptr, &Current) == 0 && (Current.ss_flags & SS_DISABLE)) sigaltstack(&Ours, nullptr);
 
-  struct sigaction Action {};
+  struct sigaction Action{};
   Action.sa_sigaction = OnStrayAccess;
   Action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   for (size_t Index = 0; Index < std::size(AccessSignals); ++Index)
@@ -61,10 +62,10 @@ void CatchStrayAccesses() {
 
 // The data begins with a text (UEFI 2.10, 8.5.1).
 void ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, size_t DataSize, const void* Data) {
-  std::string Message;
-  for (ByteReader Reader{BytesAt(Data, Data ? DataSize : 0)}; char16_t Character = OrEmpty(Reader.Read<char16_t>());)
-    Message += Character >= u' ' && Character <= u'~' ? static_cast<char>(Character) : '?';
-  ResetMachine(Type, Status, std::move(Message));
+  std::u16string Text;
+  for (ByteReader Reader{BytesAt(Data, Data ? DataSize : 0)}; char16_t Unit = OrEmpty(Reader.Read<char16_t>());)
+    Text += Unit;
+  ResetMachine(Type, Status, ToUtf8(Text));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 namespace Host::Sanitizer {
 
-bool IsAddressable(const void* Start, size_t Size) { return !__asan_region_is_poisoned(const_cast<void*>(Start), Size); }
+bool IsAddressable(const void* Start, size_t Size) {
+  return !__asan_region_is_poisoned(const_cast<void*>(Start), Size);
+}
 
 std::string DescribeAllocation(const void* Block) {
   constexpr size_t MostLines = 4;
@@ -30,7 +32,9 @@ std::string DescribeAllocation(const void* Block) {
 
 void PrintStack() { __sanitizer_print_stack_trace(); }
 
-void LeavingStack(void** Saved, ByteView Target) { __sanitizer_start_switch_fiber(Saved, Target.data(), Target.size()); }
+void LeavingStack(void** Saved, ByteView Target) {
+  __sanitizer_start_switch_fiber(Saved, Target.data(), Target.size());
+}
 
 ByteView EnteredStack(void* Saved) {
   const void* Start = nullptr;

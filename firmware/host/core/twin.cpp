@@ -29,7 +29,9 @@ struct LOAD : TWIN {
 };
 
 // Not memcpy, which AddressSanitizer would stop at the guard zones between the globals.
-[[gnu::no_sanitize_address, clang::no_sanitize("undefined", "coverage")]] void CopyUnchecked(uint8_t* To, const uint8_t* From, size_t Size) {
+[[gnu::no_sanitize_address, clang::no_sanitize("undefined", "coverage")]] void CopyUnchecked(uint8_t* To,
+                                                                                             const uint8_t* From,
+                                                                                             size_t Size) {
   using Word [[gnu::may_alias, gnu::aligned(1)]] = uint64_t;
   size_t Done = 0;
   for (; Done + sizeof(Word) <= Size; Done += sizeof(Word))
@@ -52,9 +54,12 @@ std::string CopyToMemory(const std::string& Path) {
 int Survey(dl_phdr_info* Object, size_t, void* Context) {
   LOAD& Load = *static_cast<LOAD*>(Context);
   std::span Segments{Object->dlpi_phdr, Object->dlpi_phnum};
-  auto Extent = [&](auto& Segment) { return WritableBytesAt(reinterpret_cast<void*>(Object->dlpi_addr + Segment.p_vaddr), Segment.p_memsz); };
+  auto Extent = [&](auto& Segment) {
+    return WritableBytesAt(reinterpret_cast<void*>(Object->dlpi_addr + Segment.p_vaddr), Segment.p_memsz);
+  };
   auto Code = std::ranges::find_if(Segments, [&](auto& Segment) {
-    return Segment.p_type == PT_LOAD && reinterpret_cast<uintptr_t>(Load.Entry) - Object->dlpi_addr - Segment.p_vaddr < Segment.p_memsz;
+    return Segment.p_type == PT_LOAD &&
+           reinterpret_cast<uintptr_t>(Load.Entry) - Object->dlpi_addr - Segment.p_vaddr < Segment.p_memsz;
   });
   if (Code == Segments.end()) return 0;
   Load.Code = Extent(*Code);

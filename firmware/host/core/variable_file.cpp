@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "firmware/host/core/core.h"
+#include "firmware/host/linux.h"
 
 namespace Host {
 namespace {
@@ -35,7 +36,8 @@ Result<VARIABLE> ReadRecord(ByteReader& Reader) {
   auto Header = TRY(Reader.Read<RECORD_HEADER>());
   ByteView Name = TRY(Reader.Take(Header.NameSize));
   ByteView Data = TRY(Reader.Take(Header.DataSize));
-  VARIABLE Variable{std::u16string(Name.size() / sizeof(char16_t), 0), Header.Vendor, Header.Attributes, {Data.begin(), Data.end()}};
+  VARIABLE Variable{
+      std::u16string(Name.size() / sizeof(char16_t), 0), Header.Vendor, Header.Attributes, {Data.begin(), Data.end()}};
   CopyBytes(WritableBytesOf(Variable.Name), Name);
   if (Name.empty() || Name.size() % sizeof(char16_t) != 0 || Variable.Name.contains(u'\0') || Data.empty() ||
       !(Header.Attributes & EFI_VARIABLE_NON_VOLATILE))
@@ -51,23 +53,16 @@ std::string FollowLinks(const std::string& Path) {
 
 std::string FolderOf(const std::string& Path) { return Path.contains('/') ? Path.substr(0, Path.rfind('/') + 1) : "."; }
 
-bool WriteAll(int Descriptor, ByteView Content) {
-  while (!Content.empty()) {
-    ssize_t Written = write(Descriptor, Content.data(), Content.size());
-    if (Written <= 0) return false;
-    Content = Content.subspan(Written);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<uint8_t> EncodeVariables(const std::list<VARIABLE>& Variables) {
   std::vector<uint8_t> Stored(sizeof(FILE_HEADER));
   for (auto& [Name, Vendor, Attributes, Data] : Variables) {
     if (!(Attributes & EFI_VARIABLE_NON_VOLATILE)) continue;
-    RECORD_HEADER Header{Vendor, Attributes, static_cast<uint32_t>(BytesOf(Name).size()), static_cast<uint32_t>(Data.size())};
-    for (ByteView Piece : {BytesOf(Header), BytesOf(Name), BytesOf(Data)}) Stored.insert(Stored.end(), Piece.begin(), Piece.end());
+    RECORD_HEADER Header{Vendor, Attributes, static_cast<uint32_t>(BytesOf(Name).size()),
+                         static_cast<uint32_t>(Data.size())};
+    for (ByteView Piece : {BytesOf(Header), BytesOf(Name), BytesOf(Data)})
+      Stored.insert(Stored.end(), Piece.begin(), Piece.end());
   }
   CopyBytes(Stored, BytesOf(FILE_HEADER{FileSignature, Crc32(BytesOf(Stored).subspan(sizeof(FILE_HEADER)))}));
   return Stored;
@@ -86,29 +81,30 @@ Result<std::list<VARIABLE>> DecodeVariables(ByteView Stored) {
 std::expected<std::vector<uint8_t>, std::string> ReadVariableFile(const std::string& Path) {
   auto SystemError = [] { return std::unexpected<std::string>(strerror(errno)); };
   if (access(FolderOf(FollowLinks(Path)).c_str(), W_OK) != 0) return SystemError();
-  int Descriptor = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (Descriptor < 0 && errno == ENOENT) return std::vector<uint8_t>{};
-  if (Descriptor < 0) return SystemError();
-  Finally Close{[Descriptor] { close(Descriptor); }};
+  Descriptor File{open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (!File && errno == ENOENT) return std::vector<uint8_t>{};
+  if (!File) return SystemError();
 
-  struct stat Facts {};
-  if (fstat(Descriptor, &Facts) != 0 || !S_ISREG(Facts.st_mode) || Facts.st_size > LargestFile)
+  struct stat Facts{};
+  if (fstat(File.Get(), &Facts) != 0 || !S_ISREG(Facts.st_mode) || Facts.st_size > LargestFile)
     return std::unexpected("not a variable file");
   std::vector<uint8_t> Content(Facts.st_size);
-  if (read(Descriptor, Content.data(), Content.size()) != Facts.st_size) return std::unexpected("cannot be read");
+  if (OrEmpty(ReadFrom(File.Get(), 0, Content)) != Content.size()) return std::unexpected("cannot be read");
   return Content;
 }
 
 // A new file is for its owner's eyes only, as variables hold secrets; an old one keeps its mode.
 bool ReplaceVariableFile(const std::string& Path, ByteView Content) {
   const std::string Target = FollowLinks(Path);
-  std::string Draft = Target + ".XXXXXX";
-  int Descriptor = mkostemp(Draft.data(), O_CLOEXEC);
-  if (Descriptor < 0) return false;
-  if (struct stat Old {}; stat(Target.c_str(), &Old) == 0) fchmod(Descriptor, Old.st_mode & ACCESSPERMS);
-  bool Written = WriteAll(Descriptor, Content) && fdatasync(Descriptor) == 0;
-  if (close(Descriptor) == 0 && Written && rename(Draft.c_str(), Target.c_str()) == 0) return true;
-  unlink(Draft.c_str());
+  std::string DraftPath = Target + ".XXXXXX";
+  Descriptor Draft{mkostemp(DraftPath.data(), O_CLOEXEC)};
+  if (!Draft) return false;
+  if (struct stat Old{}; stat(Target.c_str(), &Old) == 0) fchmod(Draft.Get(), Old.st_mode & ACCESSPERMS);
+  size_t Written = 0;
+  if (WriteTo(Draft.Get(), 0, Content, Written) && fdatasync(Draft.Get()) == 0 &&
+      rename(DraftPath.c_str(), Target.c_str()) == 0)
+    return true;
+  unlink(DraftPath.c_str());
   return false;
 }
 

@@ -14,7 +14,8 @@ constexpr size_t LargestVariable = 1 << 20;
 constexpr uint32_t AccessAttributes = EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr uint32_t StoredAttributes = AccessAttributes | EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_HARDWARE_ERROR_RECORD;
 constexpr uint32_t AuthenticatedAttributes = EFI_VARIABLE_AUTHENTICATED_WRITE_ACCESS |
-    EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS | EFI_VARIABLE_ENHANCED_AUTHENTICATED_ACCESS;
+                                             EFI_VARIABLE_TIME_BASED_AUTHENTICATED_WRITE_ACCESS |
+                                             EFI_VARIABLE_ENHANCED_AUTHENTICATED_ACCESS;
 
 struct KEY {
   StringView Name;
@@ -24,7 +25,9 @@ struct KEY {
 };
 
 struct KEY_HASH {
-  size_t operator()(const KEY& Key) const { return std::hash<StringView>{}(Key.Name) ^ GUID_HASH{}(Key.Vendor); }
+  size_t operator()(const KEY& Key) const {
+    return std::hash<StringView>{}(Key.Name) ^ GUID_HASH {}(Key.Vendor);
+  }
 };
 
 using Position = std::list<VARIABLE>::iterator;
@@ -70,7 +73,8 @@ std::vector<uint8_t> ReplaceData(VARIABLE& Variable, std::vector<uint8_t> Data) 
 EFI_STATUS Commit(uint32_t Attributes, auto Undo) {
   const std::string& Path = Settings().VariableFile;
   const bool NeedsFile = (Attributes & EFI_VARIABLE_NON_VOLATILE) && !Path.empty();
-  if (!FaultStrikes(FAULT::VariableWrite) && (!NeedsFile || ReplaceVariableFile(Path, ExportVariables()))) return EFI_SUCCESS;
+  if (!FaultStrikes(FAULT::VariableWrite) && (!NeedsFile || ReplaceVariableFile(Path, ExportVariables())))
+    return EFI_SUCCESS;
   Undo();
   return EFI_DEVICE_ERROR;
 }
@@ -99,11 +103,13 @@ EFI_STATUS Delete(Position Variable) {
 
 EFI_STATUS CheckAttributes(uint32_t Attributes) {
   if (Attributes & AuthenticatedAttributes) return EFI_UNSUPPORTED;
-  if ((Attributes & ~StoredAttributes) || (Attributes != 0 && !(Attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS))) return EFI_INVALID_PARAMETER;
+  if ((Attributes & ~StoredAttributes) || (Attributes != 0 && !(Attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS)))
+    return EFI_INVALID_PARAMETER;
   return EFI_SUCCESS;
 }
 
-EFI_STATUS SetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t Attributes, size_t Size, const void* Data) {
+EFI_STATUS SetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t Attributes, size_t Size,
+                       const void* Data) {
   RequireTpl(TPL_CALLBACK, "SetVariable");
   if (!Name || !*Name || !Vendor || (Size != 0 && !Data)) return EFI_INVALID_PARAMETER;
   const KEY Key{Name, *Vendor};
