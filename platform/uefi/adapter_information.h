@@ -9,6 +9,13 @@ struct EFI_ADAPTER_INFO_MEDIA_STATE {
   EFI_STATUS MediaState;  // EFI_SUCCESS, EFI_NO_MEDIA, or EFI_NOT_READY while the link comes up
 };
 
+// A type of Corvane's own. A card that accepts it signals the event when frames are waiting, and so needs no polling.
+struct ADAPTER_INFO_RECEIVE_INTERRUPT {
+  static constexpr EFI_GUID Guid = "0541B923-61ED-45DE-8D8D-CB3A4C1BD660"_guid;
+
+  EFI_EVENT Event;  // null ends the signals
+};
+
 struct EFI_ADAPTER_INFORMATION_PROTOCOL {
   static constexpr EFI_GUID Guid = "E5DD1403-D622-C24E-8488-C71B17F5E802"_guid;
 
