@@ -4,6 +4,7 @@
 #include "firmware/services/device_path_services.h"
 #include "firmware/services/hii/services.h"
 #include "firmware/services/launcher/u_boot.h"
+#include "firmware/services/network/network.h"
 #include "platform/base/format.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr STAND_IN StandIns[] = {
     {"the repairs of U-Boot's services", RepairUBootServices},
     {"the device-path protocols", InstallDevicePathServices},
     {"the HII protocols", InstallHiiServices},
+    {"the network stack", InstallNetworkServices},
 };
 
 }  // namespace
