@@ -26,6 +26,11 @@ DeviceHandle::DeviceHandle(const EFI_GUID& Kind, std::optional<uint16_t> Unit)
   Publish<EFI_DEVICE_PATH_PROTOCOL>(Path.Raw());
 }
 
+DeviceHandle::DeviceHandle(const EFI_GUID& Kind, uint16_t Unit, DeviceNode Last) : Path(PathOfUnit(Kind, Unit)) {
+  if (!Path.AppendNode(Last)) Host::Violation("No memory for a device");
+  Publish<EFI_DEVICE_PATH_PROTOCOL>(Path.Raw());
+}
+
 void DeviceHandle::Publish(const EFI_GUID& Protocol, const void* Interface) {
   auto Installed = InstalledProtocol::Install(Handle, Protocol, Interface);
   if (!Installed) return Host::Violation("A device's protocol cannot be installed");

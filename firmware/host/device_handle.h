@@ -17,6 +17,9 @@ class DeviceHandle {
   // Without a unit, it is the first that is free.
   explicit DeviceHandle(const EFI_GUID& Kind, std::optional<uint16_t> Unit = {});
 
+  // The same with a node behind it, as a network card has its address.
+  DeviceHandle(const EFI_GUID& Kind, uint16_t Unit, DeviceNode Last);
+
   template <class T>
   void Publish(const std::type_identity_t<T>* Interface) {
     Publish(T::Guid, Interface);

@@ -9,7 +9,8 @@ constexpr uint32_t DriverVersion = 0x0A;
 }  // namespace
 
 NamedDriver::NamedDriver(const char16_t* Name)
-    : EFI_DRIVER_BINDING_PROTOCOL{Thunk<&NamedDriver::Supported>, Thunk<&NamedDriver::Start>, Thunk<&NamedDriver::Stop>, DriverVersion, ThisImage},
+    : EFI_DRIVER_BINDING_PROTOCOL{Thunk<&NamedDriver::Supported>, Thunk<&NamedDriver::Start>, Thunk<&NamedDriver::Stop>,
+                                  DriverVersion, ThisImage},
       Names{{Thunk<&NAMES::GetDriverName>, Always<EFI_UNSUPPORTED>, "en"}, Name} {}
 
 Result<> NamedDriver::Install() {

@@ -21,7 +21,8 @@ uint64_t SumWords(ByteView Data) {
     __builtin_memcpy(&Word, Start + Index * sizeof Word, sizeof Word);
     Sum += Word;
   }
-  for (size_t Index = WholeWords * sizeof(uint32_t); Index < Data.size(); ++Index) Sum += Start[Index] << (Index % 2 * 8);
+  for (size_t Index = WholeWords * sizeof(uint32_t); Index < Data.size(); ++Index)
+    Sum += Start[Index] << (Index % 2 * 8);
   return Sum;
 }
 
@@ -50,7 +51,8 @@ Result<INTERNET_DATAGRAM> INTERNET_DATAGRAM::Parse(ByteView Packet) {
   if (!Header || Header->VersionAndLength >> 4 != InternetVersion) return EFI_PROTOCOL_ERROR;
   size_t HeaderLength = Header->Length();
   size_t TotalLength = Header->TotalLength;
-  if (HeaderLength < sizeof *Header || HeaderLength > TotalLength || TotalLength > Packet.size()) return EFI_PROTOCOL_ERROR;
+  if (HeaderLength < sizeof *Header || HeaderLength > TotalLength || TotalLength > Packet.size())
+    return EFI_PROTOCOL_ERROR;
   if (InternetChecksum(Packet.first(HeaderLength)) != 0) return EFI_PROTOCOL_ERROR;
   return INTERNET_DATAGRAM{*Header, Packet.subspan(HeaderLength, TotalLength - HeaderLength)};
 }

@@ -32,7 +32,9 @@ static_assert(sizeof(ETHERNET_HEADER) == 14);
 struct [[gnu::packed]] VLAN_TAG {
   static constexpr uint16_t IdMask = 0x0FFF;
   static constexpr int PriorityShift = 13;
-  static constexpr uint16_t ControlOf(uint16_t Id, uint8_t Priority) { return static_cast<uint16_t>(Priority << PriorityShift | Id); }
+  static constexpr uint16_t ControlOf(uint16_t Id, uint8_t Priority) {
+    return static_cast<uint16_t>(Priority << PriorityShift | Id);
+  }
 
   BigEndian<uint16_t> Control;
   BigEndian<uint16_t> Type;

@@ -17,7 +17,8 @@ Result<bool> ProbeByRestarting(EFI_SIMPLE_NETWORK_PROTOCOL& Card) {
   bool Present = Card.Mode->MediaPresent;
 
   size_t Groups = std::min<size_t>(Before.MCastFilterCount, MAX_MCAST_FILTER_CNT);
-  TRY(Card.ReceiveFilters(&Card, Before.ReceiveFilterSetting, Before.ReceiveFilterMask ^ Before.ReceiveFilterSetting, Groups == 0, Groups, Groups == 0 ? nullptr : Before.MCastFilter));
+  TRY(Card.ReceiveFilters(&Card, Before.ReceiveFilterSetting, Before.ReceiveFilterMask ^ Before.ReceiveFilterSetting,
+                          Groups == 0, Groups, Groups == 0 ? nullptr : Before.MCastFilter));
   return Present;
 }
 

@@ -5,6 +5,8 @@
 #include "firmware/host/collation.h"
 #include "firmware/host/console/standard_console.h"
 #include "firmware/host/machine.h"
+#include "firmware/host/network/network_card.h"
+#include "firmware/host/network/user_network.h"
 #include "firmware/host/program/options.h"
 #include "firmware/host/random_source.h"
 #include "firmware/host/storage/file_disk.h"
@@ -47,6 +49,7 @@ void AddDevices(Host::Machine& Machine, const OPTIONS& Options) {
   Machine.Add<RandomSource>();
   for (const std::string& Folder : Options.Folders) Machine.Add<FolderVolume>(Folder);
   for (const std::string& Disk : Options.Disks) Machine.Add<FileDisk>(Disk);
+  if (auto Cable = Options.Network.value_or(std::make_shared<UserNetwork>())) Machine.Add<NetworkCard>(Cable);
 }
 
 ENDING RunMachine(const OPTIONS& Options) {

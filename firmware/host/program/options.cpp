@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "firmware/host/network/tap_wire.h"
+#include "firmware/host/network/user_network.h"
 #include "firmware/host/storage/file_disk.h"
 #include "firmware/services/launch_options.h"
 
@@ -27,6 +29,20 @@ Complaint TakeDisk(OPTIONS& Options, const std::string& Path) {
   if (!S_ISREG(Status.st_mode)) return "Not a plain file";
   if (Status.st_size < FileDisk::BlockSize) return "Smaller than one block of 512 bytes";
   Options.Disks.push_back(Path);
+  return {};
+}
+
+Complaint TakeNetwork(OPTIONS& Options, const std::string& Value) {
+  constexpr std::string_view TapPrefix = "tap:";
+  if (Options.Network) return "The option is given twice";
+  if (Value == "none" || Value == "user") {
+    Options.Network = Value == "user" ? std::make_shared<UserNetwork>() : nullptr;
+    return {};
+  }
+  if (!Value.starts_with(TapPrefix)) return "Not one of user, tap:NAME and none";
+  auto Tap = TapWire::Open(Value.substr(TapPrefix.size()));
+  if (!Tap) return Tap.error();
+  Options.Network = *Tap;
   return {};
 }
 
@@ -55,6 +71,7 @@ constexpr OPTION KnownOptions[] = {
     {"--dir", "DIR", TakeFolder, "a folder as a volume; repeatable: FS0:, FS1: ..."},
     {"--disk", "FILE", TakeDisk, "a file as a block device; repeatable: BLK0:, BLK1: ..."},
     {"--vars", "FILE", TakeText<&OPTIONS::VariableFile>, "keeps non-volatile variables between runs"},
+    {"--net", "user|tap:NAME|none", TakeNetwork, "eth0 on libslirp (the default), on a tap device, or absent"},
     {"--foyer", "", TakeFlag<&OPTIONS::Foyer>, "start Foyer in place of the Shell"},
     {"--help", "", TakeFlag<&OPTIONS::Help>, "show this text"},
 };

@@ -2,14 +2,19 @@
 #pragma once
 
 #include <expected>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+class Wire;
 
 struct OPTIONS {
   std::vector<std::string> Folders;
   std::vector<std::string> Disks;
   std::string VariableFile;
+  std::optional<std::shared_ptr<Wire>> Network;  // where --net is given; null for no card
   bool Foyer = false;
   bool Help = false;
   std::vector<std::string> StartOptions;  // the Shell's

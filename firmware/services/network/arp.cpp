@@ -46,7 +46,8 @@ Result<> ArpStation::Configure(const EFI_ARP_CONFIG_DATA* ConfigData) {
     return {};
   }
   if (!ConfigData->StationAddress || ConfigData->SwAddressLength == 0) return EFI_INVALID_PARAMETER;
-  if (ConfigData->SwAddressType != ETHERNET_HEADER::Ipv4 || ConfigData->SwAddressLength != sizeof(EFI_IPv4_ADDRESS)) return EFI_UNSUPPORTED;
+  if (ConfigData->SwAddressType != ETHERNET_HEADER::Ipv4 || ConfigData->SwAddressLength != sizeof(EFI_IPv4_ADDRESS))
+    return EFI_UNSUPPORTED;
   auto Address = AddressAt(ConfigData->StationAddress);
   if (Settings && Settings->Address != Address) return EFI_ACCESS_DENIED;
   Settings = {
@@ -85,10 +86,13 @@ Result<> ArpStation::Cancel(const void* TargetAddress, EFI_EVENT Resolved) {
   if (!TargetAddress != !Resolved) return EFI_INVALID_PARAMETER;
   if (!Settings) return EFI_NOT_STARTED;
   RaisedTpl Lock{TPL_CALLBACK};
-  size_t Ended = EndWaits(NoMac, [&](const WAITER& Waiter) { return !Resolved || (Waiter.Done == Resolved && Waiter.Address == AddressAt(TargetAddress)); });
+  size_t Ended = EndWaits(NoMac, [&](const WAITER& Waiter) {
+    return !Resolved || (Waiter.Done == Resolved && Waiter.Address == AddressAt(TargetAddress));
+  });
   // Nobody is asked any longer for whom nobody waits.
   for (NEIGHBOUR& Neighbour : Neighbours)
-    if (!Neighbour.Mac && !Waiters.FindIf([&](const WAITER& Waiter) { return Waiter.Address == Neighbour.Address; })) Neighbours.Remove(Neighbour);
+    if (!Neighbour.Mac && !Waiters.FindIf([&](const WAITER& Waiter) { return Waiter.Address == Neighbour.Address; }))
+      Neighbours.Remove(Neighbour);
   RunDeferredCalls();
   return Ended ? EFI_SUCCESS : EFI_NOT_FOUND;
 }
@@ -104,7 +108,8 @@ void ArpStation::OnFrame(const RECEIVED_FRAME& Frame) {
   NEIGHBOUR* Sender = FindNeighbour(Packet->SenderAddress);
   if (!Sender && IsForUs && !IsProbe) Sender = OrEmpty(AddNeighbour(Packet->SenderAddress));
   if (Sender) Learn(*Sender, Packet->SenderMac);
-  if (IsForUs && Packet->Operation == ARP_PACKET::Request) Ignore(Send(ARP_PACKET::Reply, Packet->SenderMac, Packet->SenderAddress));
+  if (IsForUs && Packet->Operation == ARP_PACKET::Request)
+    Ignore(Send(ARP_PACKET::Reply, Packet->SenderMac, Packet->SenderAddress));
 }
 
 void ArpStation::OnTimeOut(NEIGHBOUR& Neighbour) {
@@ -141,9 +146,15 @@ void ArpStation::Learn(NEIGHBOUR& Neighbour, ETHERNET_ADDRESS Mac) {
   EndWaits(Mac, [&](const WAITER& Waiter) { return Waiter.Address == Neighbour.Address; });
 }
 
-Result<> ArpStation::Send(ARP_PACKET::OPERATION Operation, ETHERNET_ADDRESS TargetMac, EFI_IPv4_ADDRESS TargetAddress) const {
+Result<> ArpStation::Send(ARP_PACKET::OPERATION Operation, ETHERNET_ADDRESS TargetMac,
+                          EFI_IPv4_ADDRESS TargetAddress) const {
   ETHERNET_ADDRESS Own = Network.Card.Address();
-  ByteWriter Frame = Network.BeginFrame({TargetMac == NoMac ? EthernetBroadcast : TargetMac, Own, ETHERNET_HEADER::Arp});
-  TRY(Frame.Write(ARP_PACKET{.Operation = Operation, .SenderMac = Own, .SenderAddress = Settings->Address, .TargetMac = TargetMac, .TargetAddress = TargetAddress}));
+  ByteWriter Frame =
+      Network.BeginFrame({TargetMac == NoMac ? EthernetBroadcast : TargetMac, Own, ETHERNET_HEADER::Arp});
+  TRY(Frame.Write(ARP_PACKET{.Operation = Operation,
+                             .SenderMac = Own,
+                             .SenderAddress = Settings->Address,
+                             .TargetMac = TargetMac,
+                             .TargetAddress = TargetAddress}));
   return Network.SendFrame(Frame);
 }

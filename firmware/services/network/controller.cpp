@@ -1,7 +1,10 @@
 #include "firmware/services/network/controller.h"
 
 NetworkController::NetworkController(EFI_HANDLE Handle, EFI_HANDLE Agent)
-    : EFI_VLAN_CONFIG_PROTOCOL{Thunk<&NetworkController::Set>, Thunk<&NetworkController::Find>, Thunk<&NetworkController::Remove>}, Handle(Handle), Agent(Agent) {}
+    : EFI_VLAN_CONFIG_PROTOCOL{Thunk<&NetworkController::Set>, Thunk<&NetworkController::Find>,
+                               Thunk<&NetworkController::Remove>},
+      Handle(Handle),
+      Agent(Agent) {}
 
 Result<> NetworkController::Start() {
   RaisedTpl Lock{TPL_CALLBACK};

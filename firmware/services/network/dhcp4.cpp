@@ -55,7 +55,8 @@ Result<DhcpClient::SETTINGS> DhcpClient::SETTINGS::From(const EFI_DHCP4_CONFIG_D
   SETTINGS Copy{Given.Dhcp4Callback, Given.CallbackContext};
   Copy.DiscoverSeconds = TRY(CopyTimeouts(Given.DiscoverTryCount, Given.DiscoverTimeout));
   Copy.RequestSeconds = TRY(CopyTimeouts(Given.RequestTryCount, Given.RequestTimeout));
-  for (auto* Option : std::span{Given.OptionList, Given.OptionCount}) TRY(Copy.Options.AppendAll(BytesOfOption(Option)));
+  for (auto* Option : std::span{Given.OptionList, Given.OptionCount})
+    TRY(Copy.Options.AppendAll(BytesOfOption(Option)));
   return Copy;
 }
 
@@ -114,7 +115,8 @@ Result<> DhcpClient::Stop() {
   return {};
 }
 
-Result<> DhcpClient::Parse(EFI_DHCP4_PACKET* Packet, uint32_t* OptionCount, EFI_DHCP4_PACKET_OPTION** OptionList) const {
+Result<> DhcpClient::Parse(EFI_DHCP4_PACKET* Packet, uint32_t* OptionCount,
+                           EFI_DHCP4_PACKET_OPTION** OptionList) const {
   if (!Packet || !OptionCount) return EFI_INVALID_PARAMETER;
   auto Options = TRY(ListDhcpOptions(*Packet));
   uint32_t Room = std::exchange(*OptionCount, static_cast<uint32_t>(Options.size()));
@@ -146,7 +148,11 @@ void DhcpClient::SendOrGiveUp() {
 }
 
 Result<> DhcpClient::SendMessage() {
-  EFI_DHCP4_HEADER Header{.OpCode = Dhcp::BootRequest, .HwType = EthernetHardwareType, .HwAddrLen = sizeof(ETHERNET_ADDRESS), .Xid = TransactionId, .Reserved = BroadcastFlag};
+  EFI_DHCP4_HEADER Header{.OpCode = Dhcp::BootRequest,
+                          .HwType = EthernetHardwareType,
+                          .HwAddrLen = sizeof(ETHERNET_ADDRESS),
+                          .Xid = TransactionId,
+                          .Reserved = BroadcastFlag};
   CopyBytes(Header.ClientHwAddr, BytesOf(Network.Card.Address()));
 
   bool IsRequest = State == Dhcp4Requesting;

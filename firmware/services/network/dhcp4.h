@@ -48,8 +48,8 @@ class DhcpClient final : public EFI_DHCP4_PROTOCOL, public ServiceChild, FrameLi
   size_t Tries = 0;  // in this state
   size_t Refusals = 0;
   std::optional<DhcpMessage> Reply;  // the chosen offer, then its acknowledgment
-  Event Timer;  // the end of this try
-  Event Watch;  // looks at the timer for a caller who does not wait
+  Event Timer;                       // the end of this try
+  Event Watch;                       // looks at the timer for a caller who does not wait
   EFI_EVENT Completion = nullptr;
   EFI_STATUS Outcome = EFI_SUCCESS;
 };

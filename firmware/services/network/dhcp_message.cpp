@@ -35,7 +35,9 @@ ByteView FindValue(const OptionList& Options, Dhcp::OPTION Code) {
 }  // namespace
 
 Result<OptionList> ListDhcpOptions(EFI_DHCP4_PACKET& Packet) {
-  if (Packet.Length < FixedLength || Packet.Size < ContentOffset + Packet.Length || Packet.Dhcp4.Magik != Dhcp::MagicCookie) return EFI_INVALID_PARAMETER;
+  if (Packet.Length < FixedLength || Packet.Size < ContentOffset + Packet.Length ||
+      Packet.Dhcp4.Magik != Dhcp::MagicCookie)
+    return EFI_INVALID_PARAMETER;
   OptionList Found;
   TRY(AppendOptions(Found, WritableBytesAt(Packet.Dhcp4.Option, Packet.Length - FixedLength)));
   uint8_t Overload = OrEmpty(ReadAt<uint8_t>(FindValue(Found, Dhcp::Overload)));

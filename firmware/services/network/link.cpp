@@ -54,7 +54,8 @@ EFI_SIMPLE_NETWORK_MODE SharedCard::Mode() const {
 
 // The listeners choose their frames themselves, so it does no harm that U-Boot refuses filters and passes everything.
 void SharedCard::UpdateFilters() const {
-  uint32_t Wanted = EFI_SIMPLE_NETWORK_RECEIVE_UNICAST | EFI_SIMPLE_NETWORK_RECEIVE_BROADCAST | EFI_SIMPLE_NETWORK_RECEIVE_PROMISCUOUS_MULTICAST;
+  uint32_t Wanted = EFI_SIMPLE_NETWORK_RECEIVE_UNICAST | EFI_SIMPLE_NETWORK_RECEIVE_BROADCAST |
+                    EFI_SIMPLE_NETWORK_RECEIVE_PROMISCUOUS_MULTICAST;
   for (const Link& Each : Links)
     for (const FrameListener& Listener : Each.Listeners)
       if (Listener.IsPromiscuous()) Wanted |= EFI_SIMPLE_NETWORK_RECEIVE_PROMISCUOUS;

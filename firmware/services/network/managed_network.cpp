@@ -33,13 +33,16 @@ bool IsWellFormed(const EFI_MANAGED_NETWORK_TRANSMIT_DATA& Data, uint32_t Mtu) {
 Result<> SendOn(const Link& Network, const EFI_MANAGED_NETWORK_TRANSMIT_DATA& Data) {
   ETHERNET_HEADER Header{};
   if (Data.DestinationAddress) {
-    Header = {ETHERNET_ADDRESS::From(*Data.DestinationAddress), Data.SourceAddress ? ETHERNET_ADDRESS::From(*Data.SourceAddress) : Network.Card.Address(), Data.ProtocolType};
+    Header = {ETHERNET_ADDRESS::From(*Data.DestinationAddress),
+              Data.SourceAddress ? ETHERNET_ADDRESS::From(*Data.SourceAddress) : Network.Card.Address(),
+              Data.ProtocolType};
   } else {
     CopyBytes(WritableBytesOf(Header), BytesAt(Data.FragmentTable[0].FragmentBuffer, Data.HeaderLength));
   }
   ByteWriter Frame = Network.BeginFrame(Header);
   size_t Skipped = Data.HeaderLength;
-  for (auto [Length, Buffer] : FragmentsOf(Data)) TRY(Frame.WriteBytes(BytesAt(Buffer, Length).subspan(std::exchange(Skipped, 0))));
+  for (auto [Length, Buffer] : FragmentsOf(Data))
+    TRY(Frame.WriteBytes(BytesAt(Buffer, Length).subspan(std::exchange(Skipped, 0))));
   return Network.SendFrame(Frame);
 }
 
@@ -63,7 +66,8 @@ ManagedNetwork::~ManagedNetwork() {
   for (FRAME_COPY& Copy : Lent) Copy.Owner = nullptr;
 }
 
-Result<> ManagedNetwork::GetModeData(EFI_MANAGED_NETWORK_CONFIG_DATA* ConfigData, EFI_SIMPLE_NETWORK_MODE* ModeData) const {
+Result<> ManagedNetwork::GetModeData(EFI_MANAGED_NETWORK_CONFIG_DATA* ConfigData,
+                                     EFI_SIMPLE_NETWORK_MODE* ModeData) const {
   RaisedTpl Lock{TPL_CALLBACK};
   if (ConfigData) *ConfigData = Config.value_or(EFI_MANAGED_NETWORK_CONFIG_DATA{});
   if (ModeData) *ModeData = Network.Card.Mode();

@@ -57,4 +57,5 @@ class ManagedNetwork final : public EFI_MANAGED_NETWORK_PROTOCOL, public Service
   size_t SpareCount = 0;
 };
 
-using ManagedNetworkService = ServiceOf<EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL, EFI_MANAGED_NETWORK_PROTOCOL, ManagedNetwork, Link>;
+using ManagedNetworkService =
+    ServiceOf<EFI_MANAGED_NETWORK_SERVICE_BINDING_PROTOCOL, EFI_MANAGED_NETWORK_PROTOCOL, ManagedNetwork, Link>;

@@ -13,8 +13,10 @@ class LinkDriver final : public NamedDriver {
 
  private:
   Result<> Supported(EFI_HANDLE Handle, const EFI_DEVICE_PATH_PROTOCOL*) override {
-    if (NetworkController* Running = Find(Handle)) return Running->HasStoppedVlans() ? EFI_SUCCESS : EFI_ALREADY_STARTED;
-    auto Card = TRY(OpenedProtocol<EFI_SIMPLE_NETWORK_PROTOCOL>::Open(Handle, Handle, EFI_OPEN_PROTOCOL_BY_DRIVER, DriverBindingHandle));
+    if (NetworkController* Running = Find(Handle))
+      return Running->HasStoppedVlans() ? EFI_SUCCESS : EFI_ALREADY_STARTED;
+    auto Card = TRY(OpenedProtocol<EFI_SIMPLE_NETWORK_PROTOCOL>::Open(Handle, Handle, EFI_OPEN_PROTOCOL_BY_DRIVER,
+                                                                      DriverBindingHandle));
     return Card->Mode->HwAddressSize == sizeof(ETHERNET_ADDRESS) ? EFI_SUCCESS : EFI_UNSUPPORTED;
   }
 

@@ -7,7 +7,8 @@
 uint32_t RandomNumber() {
   uint32_t Number = 0;
   auto* Generator = OrEmpty(LocateProtocol<EFI_RNG_PROTOCOL>());
-  if (Generator && !Failed(Generator->GetRNG(Generator, nullptr, sizeof Number, WritableBytesOf(Number).data()))) return Number;
+  if (Generator && !Failed(Generator->GetRNG(Generator, nullptr, sizeof Number, WritableBytesOf(Number).data())))
+    return Number;
 
   struct {
     EFI_TIME Time;

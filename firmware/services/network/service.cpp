@@ -3,12 +3,15 @@
 #include "platform/base/event.h"
 
 Service::Service(const EFI_GUID& BindingGuid, const EFI_GUID& ChildGuid)
-    : EFI_SERVICE_BINDING_PROTOCOL{Thunk<&Service::CreateChild>, Thunk<&Service::DestroyChild>}, BindingGuid(BindingGuid), ChildGuid(ChildGuid) {}
+    : EFI_SERVICE_BINDING_PROTOCOL{Thunk<&Service::CreateChild>, Thunk<&Service::DestroyChild>},
+      BindingGuid(BindingGuid),
+      ChildGuid(ChildGuid) {}
 
 Result<> Service::Install(EFI_HANDLE OnController, EFI_HANDLE AsAgent) {
   Controller = OnController;
   Agent = AsAgent;
-  Installed = TRY(InstalledProtocol::Install(Controller, BindingGuid, static_cast<EFI_SERVICE_BINDING_PROTOCOL*>(this)));
+  Installed =
+      TRY(InstalledProtocol::Install(Controller, BindingGuid, static_cast<EFI_SERVICE_BINDING_PROTOCOL*>(this)));
   return {};
 }
 
@@ -56,5 +59,6 @@ ServiceChild* Service::FindChild(EFI_HANDLE Handle) const {
 
 Result<> Service::MarkAsChild(EFI_HANDLE Handle) const {
   void* Interface = nullptr;
-  return BootServices->OpenProtocol(Controller, &BindingGuid, &Interface, Agent, Handle, EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
+  return BootServices->OpenProtocol(Controller, &BindingGuid, &Interface, Agent, Handle,
+                                    EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
 }

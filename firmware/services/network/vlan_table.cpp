@@ -23,7 +23,8 @@ Result<VlanTable> LoadVlans(ETHERNET_ADDRESS Card) {
   auto Tags = TRY(Stored);
   ByteReader Reader{Tags};
   while (auto Tag = Reader.Read<uint16_t>()) {
-    EFI_VLAN_FIND_DATA Vlan{static_cast<uint16_t>(*Tag & VLAN_TAG::IdMask), static_cast<uint8_t>(*Tag >> VLAN_TAG::PriorityShift)};
+    EFI_VLAN_FIND_DATA Vlan{static_cast<uint16_t>(*Tag & VLAN_TAG::IdMask),
+                            static_cast<uint8_t>(*Tag >> VLAN_TAG::PriorityShift)};
     if (Vlan.VlanId <= MaxVlanId && !FindVlan(Vlans, Vlan.VlanId)) TRY(Vlans.Append(Vlan));
   }
   return Vlans;

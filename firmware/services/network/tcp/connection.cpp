@@ -21,7 +21,11 @@ struct [[gnu::packed]] SYN_OPTIONS {
 }  // namespace
 
 TcpConnection::TcpConnection(SegmentCarrier& Carrier, const TCP_SETTINGS& Settings)
-    : Carrier(Carrier), Settings(Settings), Unacknowledged(Settings.InitialSequence), Next(Unacknowledged + 1), Highest(Next) {}
+    : Carrier(Carrier),
+      Settings(Settings),
+      Unacknowledged(Settings.InitialSequence),
+      Next(Unacknowledged + 1),
+      Highest(Next) {}
 
 Result<> TcpConnection::Open() {
   TRY(Outgoing.Allocate(Settings.Options.SendBufferSize));
@@ -69,7 +73,8 @@ void TcpConnection::Input(const TCP_SEGMENT& Segment) {
   if (Segment.Has(TCP_HEADER::Reset)) return InputReset(Segment);
   if (!Segment.Has(TCP_HEADER::Ack)) return;
 
-  bool MeetsWindow = Segment.Start() - Incoming.Next() <= Incoming.Window() || Incoming.Next() - Segment.Start() < Segment.End() - Segment.Start();
+  bool MeetsWindow = Segment.Start() - Incoming.Next() <= Incoming.Window() ||
+                     Incoming.Next() - Segment.Start() < Segment.End() - Segment.Start();
   if (!MeetsWindow || Segment.Has(TCP_HEADER::Syn) || Segment.Acknowledged() > Highest) return SendAcknowledgment();
   InputAcknowledgment(Segment);
   if (Current != Tcp4StateClosed && Segment.End() != Segment.Start()) InputData(Segment);
@@ -137,7 +142,8 @@ void TcpConnection::AdvanceUnacknowledged(SEQUENCE Acknowledged) {
   Outgoing.Drop(std::min(Acknowledged, DataEnd()) - Unacknowledged);
   Unacknowledged = Acknowledged;
   Next = std::max(Next, Acknowledged);
-  if (Timed && Acknowledged >= Timed->End) Timeout.Measure(static_cast<uint32_t>(Now - std::exchange(Timed, {})->SentAt));
+  if (Timed && Acknowledged >= Timed->End)
+    Timeout.Measure(static_cast<uint32_t>(Now - std::exchange(Timed, {})->SentAt));
   Timeout.EndBackOff();
   Deadline.reset();
   Retries = DuplicateAcknowledgments = 0;
@@ -167,7 +173,8 @@ void TcpConnection::InputData(const TCP_SEGMENT& Segment) {
 
 void TcpConnection::PassTime(uint32_t Milliseconds) {
   Now += Milliseconds;
-  if (Current == Tcp4StateSynSent && Now >= Settings.Options.ConnectionTimeout * MillisecondsPerSecond) return Finish(EFI_TIMEOUT);
+  if (Current == Tcp4StateSynSent && Now >= Settings.Options.ConnectionTimeout * MillisecondsPerSecond)
+    return Finish(EFI_TIMEOUT);
   if (Deadline && Now > *Deadline) TimeOut();
 }
 
@@ -244,7 +251,8 @@ void TcpConnection::SendSyn() {
   bool Scales = Settings.Options.EnableWindowScaling;
   while (Scales && Incoming.Window() >> OwnScale > UINT16_MAX) ++OwnScale;
   SYN_OPTIONS Options{.SegmentSize = Settings.SegmentSize, .Scale = OwnScale};
-  Send(TCP_HEADER::Syn, Unacknowledged, 0, BytesOf(Options).first(Scales ? sizeof Options : offsetof(SYN_OPTIONS, ScaleOption)));
+  Send(TCP_HEADER::Syn, Unacknowledged, 0,
+       BytesOf(Options).first(Scales ? sizeof Options : offsetof(SYN_OPTIONS, ScaleOption)));
 }
 
 void TcpConnection::Send(uint8_t Flags, SEQUENCE Start, size_t DataLength, ByteView Options) {

@@ -9,7 +9,9 @@ struct TCP_STACK : ListNode<> {
   explicit TCP_STACK(TCP_CONTROLLER Controller) : Controller(Controller) {}
 
   bool Uses(EFI_HANDLE IpHandle) const {
-    return Anchor.Handle() == IpHandle || Sockets.AllChildren().FindIf([&](const ServiceChild& Child) { return static_cast<const TcpSocket&>(Child).IpHandle() == IpHandle; });
+    return Anchor.Handle() == IpHandle || Sockets.AllChildren().FindIf([&](const ServiceChild& Child) {
+      return static_cast<const TcpSocket&>(Child).IpHandle() == IpHandle;
+    });
   }
 
   const TCP_CONTROLLER Controller;

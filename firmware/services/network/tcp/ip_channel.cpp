@@ -22,7 +22,8 @@ Result<> IpChild::Create(const TCP_CONTROLLER& Controller) {
 }
 
 IpChannel::~IpChannel() {
-  if (IsReceiving && Receiver.Status != EFI_NOT_READY && Receiver.Packet.RxData) BootServices->SignalEvent(Receiver.Packet.RxData->RecycleSignal);
+  if (IsReceiving && Receiver.Status != EFI_NOT_READY && Receiver.Packet.RxData)
+    BootServices->SignalEvent(Receiver.Packet.RxData->RecycleSignal);
   Ip->Configure(Ip, nullptr);
 }
 
@@ -91,9 +92,13 @@ ByteSpan IpChannel::SegmentBuffer() {
 
 void IpChannel::SendSegment(size_t Length) {
   ByteSpan Segment = ByteSpan{Current->Content}.first(Length);
-  CopyBytes(Segment.subspan(offsetof(TCP_HEADER, Checksum)), BytesOf(TransportChecksum(Local, Remote, INTERNET_HEADER::Tcp, Segment)));
+  CopyBytes(Segment.subspan(offsetof(TCP_HEADER, Checksum)),
+            BytesOf(TransportChecksum(Local, Remote, INTERNET_HEADER::Tcp, Segment)));
   auto Size = static_cast<uint32_t>(Length);
-  Current->Description = {.DestinationAddress = Remote, .TotalDataLength = Size, .FragmentCount = 1, .FragmentTable = {{Size, Segment.data()}}};
+  Current->Description = {.DestinationAddress = Remote,
+                          .TotalDataLength = Size,
+                          .FragmentCount = 1,
+                          .FragmentTable = {{Size, Segment.data()}}};
   Current->Token = {.Event = Current->Sent.Get(), .Packet = {.TxData = &Current->Description}};
   Current->IsUnderWay = true;
   LastTransmit = Ip->Transmit(Ip, &Current->Token);

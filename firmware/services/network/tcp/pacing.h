@@ -43,7 +43,8 @@ class CongestionWindow {
   }
 
   void Grow(uint32_t Acknowledged) {
-    uint32_t Step = Window < Threshold ? std::min(Acknowledged, 2 * SegmentSize) : SegmentSize * SegmentSize / Window + 1;
+    uint32_t Step =
+        Window < Threshold ? std::min(Acknowledged, 2 * SegmentSize) : SegmentSize * SegmentSize / Window + 1;
     Window = std::min(Window + Step, Largest);
   }
 

@@ -24,7 +24,8 @@ constexpr OPTION_RULE OptionRules[] = {
 
 EFI_TCP4_OPTION OptionsInForce(const EFI_TCP4_OPTION* Given) {
   EFI_TCP4_OPTION Options{.EnableWindowScaling = !Given || Given->EnableWindowScaling};
-  for (auto [Field, Default, Least, Most] : OptionRules) Options.*Field = Given && Given->*Field ? std::clamp(Given->*Field, Least, Most) : Default;
+  for (auto [Field, Default, Least, Most] : OptionRules)
+    Options.*Field = Given && Given->*Field ? std::clamp(Given->*Field, Least, Most) : Default;
   return Options;
 }
 
@@ -91,7 +92,9 @@ EFI_TCP4_CONNECTION_STATE TcpSocket::State() const {
   return Endpoint && Endpoint->Connection ? Endpoint->Connection->State() : Tcp4StateClosed;
 }
 
-Result<> TcpSocket::GetModeData(EFI_TCP4_CONNECTION_STATE* StateOut, EFI_TCP4_CONFIG_DATA* ConfigData, EFI_IP4_MODE_DATA* IpMode, EFI_MANAGED_NETWORK_CONFIG_DATA* ManagedConfig, EFI_SIMPLE_NETWORK_MODE* CardMode) const {
+Result<> TcpSocket::GetModeData(EFI_TCP4_CONNECTION_STATE* StateOut, EFI_TCP4_CONFIG_DATA* ConfigData,
+                                EFI_IP4_MODE_DATA* IpMode, EFI_MANAGED_NETWORK_CONFIG_DATA* ManagedConfig,
+                                EFI_SIMPLE_NETWORK_MODE* CardMode) const {
   RaisedTpl Lock{TPL_CALLBACK};
   if (!Endpoint) return EFI_NOT_STARTED;
   if (StateOut) *StateOut = State();
@@ -112,12 +115,14 @@ Result<> TcpSocket::Configure(const EFI_TCP4_CONFIG_DATA* ConfigData) {
   }
   if (Endpoint) return EFI_ACCESS_DENIED;
   if (!ConfigData->AccessPoint.ActiveFlag) return EFI_UNSUPPORTED;
-  if (!IsUnicast(ConfigData->AccessPoint.RemoteAddress) || ConfigData->AccessPoint.RemotePort == 0) return EFI_INVALID_PARAMETER;
+  if (!IsUnicast(ConfigData->AccessPoint.RemoteAddress) || ConfigData->AccessPoint.RemotePort == 0)
+    return EFI_INVALID_PARAMETER;
 
   auto Opened = TRY(Make<ENDPOINT>(Ip.Get()));
   Opened->Config = *ConfigData;
   Opened->Options = OptionsInForce(ConfigData->ControlOption);
-  if (uint16_t& Port = Opened->Config.AccessPoint.StationPort; Port == 0) Port = static_cast<uint16_t>(FirstDynamicPort | RandomNumber());
+  if (uint16_t& Port = Opened->Config.AccessPoint.StationPort; Port == 0)
+    Port = static_cast<uint16_t>(FirstDynamicPort | RandomNumber());
   TRY(Opened->Channel.Open(Opened->Config, Arrival.Get()));
   TRY(InstallPath(*Opened));
   Endpoint = std::move(Opened);
@@ -147,7 +152,8 @@ void TcpSocket::Reset() {
   Endpoint.Reset();
 }
 
-Result<> TcpSocket::Routes(bool Delete, const EFI_IPv4_ADDRESS* Subnet, const EFI_IPv4_ADDRESS* Mask, const EFI_IPv4_ADDRESS* Gateway) const {
+Result<> TcpSocket::Routes(bool Delete, const EFI_IPv4_ADDRESS* Subnet, const EFI_IPv4_ADDRESS* Mask,
+                           const EFI_IPv4_ADDRESS* Gateway) const {
   return Ip->Routes(Ip.Get(), Delete, Subnet, Mask, Gateway);
 }
 
@@ -164,7 +170,8 @@ Result<> TcpSocket::Connect(EFI_TCP4_CONNECTION_TOKEN* Token) {
   TRY(CheckIsNew(Token->CompletionToken));
   if (State() != Tcp4StateClosed) return EFI_ACCESS_DENIED;
   const EFI_TCP4_ACCESS_POINT& Point = Endpoint->Config.AccessPoint;
-  TCP_SETTINGS Settings{Point.StationPort, Point.RemotePort, Endpoint->Channel.SegmentSize(), {RandomNumber()}, Endpoint->Options};
+  TCP_SETTINGS Settings{
+      Point.StationPort, Point.RemotePort, Endpoint->Channel.SegmentSize(), {RandomNumber()}, Endpoint->Options};
   TcpConnection& Connection = Endpoint->Connection.emplace(Endpoint->Channel, Settings);
   if (auto Opened = Connection.Open(); !Opened) {
     Endpoint->Connection.reset();
@@ -231,7 +238,8 @@ bool TcpSocket::AbortTokens(const EFI_TCP4_COMPLETION_TOKEN* Only) {
   if (Abort(Connecting)) Connecting = nullptr;
   if (Abort(Closing)) Closing = nullptr;
   if (!Transmitters.empty() && (!Only || Only == &Transmitters.front()->CompletionToken)) Transmitted = 0;
-  for (auto* Queue : {&Receivers, &Transmitters}) Queue->EraseIf([&](EFI_TCP4_IO_TOKEN* Token) { return Abort(&Token->CompletionToken); });
+  for (auto* Queue : {&Receivers, &Transmitters})
+    Queue->EraseIf([&](EFI_TCP4_IO_TOKEN* Token) { return Abort(&Token->CompletionToken); });
   return Found;
 }
 
@@ -273,7 +281,8 @@ void TcpSocket::Advance() {
   if (Closing && Transmitters.empty()) Connection.Close();
   Connection.Flush();
   if (Closing && State() == Tcp4StateClosed) Complete(std::exchange(Closing, nullptr), Connection.Failure());
-  if (Connection.IsWaiting() && !IsTicking) IsTicking = !Failed(Ticker.SetTimer(TimerPeriodic, TickMilliseconds * TicksPerMillisecond));
+  if (Connection.IsWaiting() && !IsTicking)
+    IsTicking = !Failed(Ticker.SetTimer(TimerPeriodic, TickMilliseconds * TicksPerMillisecond));
 }
 
 void TcpSocket::FeedTransmitters(TcpConnection& Connection) {
@@ -281,7 +290,8 @@ void TcpSocket::FeedTransmitters(TcpConnection& Connection) {
     EFI_TCP4_TRANSMIT_DATA& Data = *Transmitters.front()->Packet.TxData;
     size_t Start = 0;
     for (auto [Length, Buffer] : FragmentsOf(Data)) {
-      if (Connection.CanWrite() && Transmitted - Start < Length) Transmitted += Connection.Write(BytesAt(Buffer, Length).subspan(Transmitted - Start));
+      if (Connection.CanWrite() && Transmitted - Start < Length)
+        Transmitted += Connection.Write(BytesAt(Buffer, Length).subspan(Transmitted - Start));
       Start += Length;
     }
     if (Connection.CanWrite() && Transmitted < Data.DataLength) return;

@@ -27,9 +27,11 @@ class TcpSocket final : public EFI_TCP4_PROTOCOL, public ServiceChild {
     std::optional<TcpConnection> Connection;  // from Connect on
   };
 
-  Result<> GetModeData(EFI_TCP4_CONNECTION_STATE* StateOut, EFI_TCP4_CONFIG_DATA* ConfigData, EFI_IP4_MODE_DATA* IpMode, EFI_MANAGED_NETWORK_CONFIG_DATA* ManagedConfig, EFI_SIMPLE_NETWORK_MODE* CardMode) const;
+  Result<> GetModeData(EFI_TCP4_CONNECTION_STATE* StateOut, EFI_TCP4_CONFIG_DATA* ConfigData, EFI_IP4_MODE_DATA* IpMode,
+                       EFI_MANAGED_NETWORK_CONFIG_DATA* ManagedConfig, EFI_SIMPLE_NETWORK_MODE* CardMode) const;
   Result<> Configure(const EFI_TCP4_CONFIG_DATA* ConfigData);
-  Result<> Routes(bool Delete, const EFI_IPv4_ADDRESS* Subnet, const EFI_IPv4_ADDRESS* Mask, const EFI_IPv4_ADDRESS* Gateway) const;
+  Result<> Routes(bool Delete, const EFI_IPv4_ADDRESS* Subnet, const EFI_IPv4_ADDRESS* Mask,
+                  const EFI_IPv4_ADDRESS* Gateway) const;
   Result<> Connect(EFI_TCP4_CONNECTION_TOKEN* Token);
   Result<> Transmit(EFI_TCP4_IO_TOKEN* Token);
   Result<> Receive(EFI_TCP4_IO_TOKEN* Token);
