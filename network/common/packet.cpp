@@ -1,0 +1,97 @@
+// Packet buffers, views of fragment tables, and the Internet checksum.
+#include "network/common/packet.h"
+
+#include "platform/base/firmware.h"
+
+PacketBuffer::~PacketBuffer() {
+  FreePool(Block);
+  if (Recycle) BootServices->SignalEvent(Recycle);
+}
+
+void PacketBuffer::Swap(PacketBuffer& Other) {
+  std::swap(Window, Other.Window);
+  std::swap(Block, Other.Block);
+  std::swap(Recycle, Other.Recycle);
+}
+
+Result<PacketBuffer> PacketBuffer::Allocate(size_t Size) {
+  PacketBuffer Packet;
+  if (Size != 0) Packet.Block = TRY(AllocatePool(Size));
+  Packet.Window = WritableBytesAt(Packet.Block, Size);
+  return Packet;
+}
+
+Result<PacketBuffer> PacketBuffer::Duplicate(ByteView Source) {
+  auto Packet = TRY(Allocate(Source.size()));
+  CopyBytes(Packet.Data(), Source);
+  return Packet;
+}
+
+PacketBuffer PacketBuffer::Borrow(ByteSpan Lent, EFI_EVENT Recycle) {
+  PacketBuffer Packet;
+  Packet.Window = Lent;
+  Packet.Recycle = Recycle;
+  return Packet;
+}
+
+PacketView::PacketView(std::span<const PACKET_FRAGMENT> Table) : Table(Table) {
+  for (const PACKET_FRAGMENT& Fragment : Table) Size += Fragment.FragmentLength;
+}
+
+PacketView PacketView::Slice(size_t Start, size_t Length) const {
+  if (Start > Size) Start = Size;
+  PacketView Part = *this;
+  Part.Offset += Start;
+  Part.Size = Length < Size - Start ? Length : Size - Start;
+  return Part;
+}
+
+void PacketView::ForEachPiece(auto Visit) const {
+  size_t ToSkip = Offset;
+  size_t ToVisit = Size;
+  for (const PACKET_FRAGMENT& Fragment : Table) {
+    if (ToVisit == 0) return;
+    if (ToSkip >= Fragment.FragmentLength) {
+      ToSkip -= Fragment.FragmentLength;
+      continue;
+    }
+    ByteView Piece = BytesAt(Fragment.FragmentBuffer, Fragment.FragmentLength).subspan(std::exchange(ToSkip, 0));
+    if (Piece.size() > ToVisit) Piece = Piece.first(ToVisit);
+    ToVisit -= Piece.size();
+    Visit(Piece);
+  }
+}
+
+size_t PacketView::CountFragments() const {
+  size_t Count = 0;
+  ForEachPiece([&](ByteView) { ++Count; });
+  return Count;
+}
+
+void PacketView::ExportFragments(std::span<PACKET_FRAGMENT> Exported) const {
+  size_t Count = 0;
+  ForEachPiece([&](ByteView Piece) { Exported[Count++] = FragmentOf(Piece); });
+}
+
+Result<PacketBuffer> PacketView::Duplicate() const {
+  auto Copy = TRY(PacketBuffer::Allocate(Size));
+  size_t Copied = 0;
+  ForEachPiece([&](ByteView Piece) { Copied += CopyBytes(Copy.Data().subspan(Copied), Piece); });
+  return Copy;
+}
+
+uint16_t SumBlockChecksum(ByteView Block) {
+  // Wider words give the same sum once it is folded (RFC 1071, 2), and adding their halves leaves room for the carries.
+  uint64_t Sum = 0;
+  auto Add = [&Sum](uint64_t Word) { Sum += (Word & UINT32_MAX) + (Word >> 32); };
+  for (uint64_t Word; Block.size() >= sizeof Word; Block = Block.subspan(sizeof Word)) {
+    __builtin_memcpy(&Word, Block.data(), sizeof Word);
+    Add(Word);
+  }
+  uint64_t Tail = 0;
+  CopyBytes(WritableBytesOf(Tail), Block);
+  Add(Tail);
+
+  while (Sum > UINT16_MAX) Sum = (Sum & UINT16_MAX) + (Sum >> 16);
+  return static_cast<uint16_t>(Sum);
+}
