@@ -58,7 +58,7 @@ ENDING RunMachine(const OPTIONS& Options) {
   if (!PoweredOn) return {BadInput, PoweredOn.error()};
   Host::Machine& Machine = **PoweredOn;
   AddDevices(Machine, Options);
-  std::string Images = BuildFolder / "images";
+  std::string Images = Options.Images.empty() ? (BuildFolder / "images").string() : Options.Images;
   EFI_HANDLE Volume =
       Machine.Add<FolderVolume>(Images, VOLUME_LIMITS{.ReadOnly = true}, FolderVolume::LastUnit).Handle();
 

@@ -73,6 +73,7 @@ constexpr OPTION KnownOptions[] = {
     {"--vars", "FILE", TakeText<&OPTIONS::VariableFile>, "keeps non-volatile variables between runs"},
     {"--net", "user|tap:NAME|none", TakeNetwork, "eth0 on libslirp (the default), on a tap device, or absent"},
     {"--foyer", "", TakeFlag<&OPTIONS::Foyer>, "start Foyer in place of the Shell"},
+    {"--images", "DIR", TakeText<&OPTIONS::Images>, "the folder of images to boot"},
     {"--help", "", TakeFlag<&OPTIONS::Help>, "show this text"},
 };
 

@@ -1,0 +1,156 @@
+// The two machines as a user starts them, with the probe in the Shell's place; and the form of the image files.
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "platform/uefi/image.h"
+#include "tests/fixture/process/fixture.h"
+
+namespace {
+
+namespace Files = std::filesystem;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+class Probe : public OnBothMachines {
+ protected:
+  Probe() { AddImage("Probe", "Shell"); }
+
+  const std::string Work = PutFolder("work");
+};
+INSTANTIATE_TEST_SUITE_P(On, Probe, BothMachines(), testing::PrintToStringParamName());
+
+TEST_P(Probe, PrintsWritesAndStartsACopyWithGlobalsOfItsOwn) {
+  PutFile("work/name.txt", "first");
+  PutFile("work/Old.TXT", "to be deleted");
+  PutFile("work/kept/é [1].txt", "untouched");
+  PutFile("more/Name.txt", "second");
+  auto Run = RunProgram(Command({"--dir", Work, "--dir", PathOf("more"), "--vars", PathOf("vars"), "--disk",
+                                 PutFile("disk", std::string(4096, 0)), "--", "tidy", "fs0:\\a b", "^\"é"}));
+  EXPECT_EQ(Run.Output,
+            "Probe at depth 2, entered 1 time(s), options ''\n"
+            "Probe at depth 1, entered 1 time(s), options 'Shell.efi tidy \"fs0:\\a b\" ^^^\"é'\n"
+            "Run 1 on this variable store\n"
+            "Volume 0 holds 'first'\n"
+            "Volume 1 holds 'second'\n");
+  EXPECT_EQ(Run.Errors, "");
+  EXPECT_EQ(Run.ExitStatus, 0);
+  EXPECT_EQ(FileContent("work/made/By the probe.txt"), "written");
+  EXPECT_EQ(FileContent("work/kept/é [1].txt"), "untouched");
+  EXPECT_FALSE(HasFile("work/Old.TXT"));
+
+  Run = RunProgram(Command({"--dir", Work, "--vars", PathOf("vars"), "--", "fail"}));
+  EXPECT_THAT(Run.Output, HasSubstr("Run 2 on this variable store\n"));
+  EXPECT_EQ(Run.ExitStatus, static_cast<uint8_t>(EFI_ABORTED));
+}
+
+TEST_P(Probe, TakesAStreamAsKeysAndPowersOffAtItsEnd) {
+  auto Run = RunProgram(Command({"--dir", Work, "--", "keys", "fail"}), "é\n\r\n\x13");
+  EXPECT_THAT(Run.Output, EndsWith("store\n"
+                                   "Key: scan 0, character E9, shift 0\n"
+                                   "Key: scan 0, character D, shift 0\n"
+                                   "Key: scan 0, character D, shift 0\n"
+                                   "Key: scan 0, character 73, shift 8\n"));
+  EXPECT_EQ(Run.ExitStatus, 0);
+}
+
+TEST_P(Probe, GetsATerminalsKeysAndPutsItBack) {
+  // The greeting fills its row exactly, and so is followed by an empty one.
+  TerminalSession User{Command({"--dir", Work, "--", "keys", "0123456789abcdefgh"})};
+  ASSERT_TRUE(User.ExpectOnScreen("fgh'\n\nRun 1"));
+  EXPECT_FALSE(User.IsAsFound());
+  using KEY = std::pair<std::string, std::string>;
+  for (auto [Sent, Seen] : {KEY{"\x03", "0, character 63, shift 8"}, {"\x13", "0, character 73, shift 8"},
+                            {"\x11", "0, character 71, shift 8"}, {"\x1A", "0, character 7A, shift 8"},
+                            {"\x7F", "0, character 8,"}, {"\x1B[A", "1,"}, {"\x1BOQ", "C,"}, {"\x1B", "17,"}}) {
+    User.Type(Sent);
+    ASSERT_TRUE(User.Expect("Key: scan " + Seen));
+  }
+  EXPECT_EQ(User.Finish(), 0);
+  EXPECT_TRUE(User.IsAsFound());
+}
+
+TEST_P(Probe, PutsTheTerminalBackAndKeepsFilesWhenItIsKilled) {
+  TerminalSession User{Command({"--dir", Work, "--", "keys"})};
+  ASSERT_TRUE(User.Expect("Run 1"));
+  User.Type("a");
+  ASSERT_TRUE(User.Expect("Key:"));
+  User.Signal(SIGTERM);
+  EXPECT_EQ(User.Finish(), 128 + SIGTERM);
+  EXPECT_TRUE(User.IsAsFound());
+  EXPECT_EQ(FileContent("work/made/By the probe.txt"), "written");
+}
+
+TEST_P(Probe, GoesThroughNoLink) {
+  Files::create_symlink(PutFile("outside/name.txt", "secret"), PathOf("work/name.txt"));
+  Files::create_symlink(PathOf("outside"), PathOf("work/made"));
+  auto Run = RunProgram(Command({"--dir", Work}));
+  EXPECT_THAT(Run.Output, EndsWith("Run 1 on this variable store\n"));
+  EXPECT_FALSE(HasFile("outside/By the probe.txt"));
+}
+
+TEST_P(Probe, BadInputGetsOneLineAndOverwritesNothing) {
+  std::string Junk = PutFile("junk", "no variables, no disk");
+  for (COMMAND_WORDS Options : {COMMAND_WORDS{"--colour"}, {"--dir"}, {"--dir", PathOf("missing")}, {"--dir", Junk},
+                                {"--disk", Junk}, {"--disk", Work}, {"--vars", Junk}, {"--vars", PathOf("missing/vars")},
+                                {"--foyer", "--", "-nomap"}}) {
+    auto Run = RunProgram(Command(Options));
+    EXPECT_EQ(Run.ExitStatus, 2) << Options.back();
+    EXPECT_THAT(Run.Errors, testing::MatchesRegex("corvane: [^\n]+\n"));
+    EXPECT_EQ(Run.Output, "");
+  }
+  EXPECT_EQ(FileContent("junk"), "no variables, no disk");
+}
+
+TEST_P(Probe, AFileThatIsNoImageIsNamed) {
+  PutFile("images/Foyer.efi", "MZ, and nothing more");
+  PutFile("images/Bramble.efi", "nor this");
+  auto Run = RunProgram(Command({"--foyer"}));
+  EXPECT_THAT(Run.Output, testing::MatchesRegex("Cannot start Bramble.efi: [^\n]+\nCannot start Foyer.efi: [^\n]+\n"));
+  EXPECT_NE(Run.ExitStatus, 0);
+}
+
+using QemuFolders = ProcessTest;
+
+TEST_F(QemuFolders, AChangeOnTheHostIsNeverOverwritten) {
+  AddImage("Probe", "Shell");
+  PutFile("work/old.txt", "lent");
+  TerminalSession User{Command(MACHINE::Qemu, {"--dir", PathOf("work"), "--", "tidy", "keys"})};
+  ASSERT_TRUE(User.Expect("Run 1"));
+  PutFile("work/old.txt", "edited meanwhile");
+  PutFile("work/made/By the probe.txt", "by the host");
+  User.Type("\x1B");
+  EXPECT_EQ(User.Finish(), 0);
+  EXPECT_EQ(FileContent("work/old.txt"), "edited meanwhile");
+  EXPECT_EQ(FileContent("work/made/By the probe.txt"), "by the host");
+  EXPECT_EQ(FileContent("work/made-By the probe.txt.qemu"), "written");
+}
+
+void CheckImage(ByteView Image) {
+  constexpr uint32_t WritableAndExecutable = 0xA000'0000;
+  ByteReader Reader{Image.subspan(ReadAt<IMAGE_DOS_HEADER>(Image).value().NtHeaderOffset)};
+  ASSERT_EQ(Reader.Read<uint32_t>().value(), IMAGE_NT_SIGNATURE);
+  auto Header = Reader.Read<IMAGE_FILE_HEADER>().value();
+  EXPECT_EQ(Header.Machine, IMAGE_FILE_MACHINE_ARM64);
+  EXPECT_FALSE(Header.Characteristics & IMAGE_FILE_RELOCS_STRIPPED);
+  EXPECT_EQ(Reader.Read<IMAGE_OPTIONAL_HEADER64>().value().Magic, IMAGE_NT_OPTIONAL_HDR64_MAGIC);
+  auto Directories = Reader.Read<std::array<IMAGE_DATA_DIRECTORY, IMAGE_NUMBEROF_DIRECTORY_ENTRIES>>().value();
+  EXPECT_EQ(Directories[IMAGE_DIRECTORY_ENTRY_IMPORT].Size, 0U);
+  EXPECT_NE(Directories[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0U);
+  for (size_t Index = 0; Index < Header.NumberOfSections; ++Index) {
+    auto Section = Reader.Read<IMAGE_SECTION_HEADER>().value();
+    EXPECT_NE(Section.Characteristics & WritableAndExecutable, WritableAndExecutable) << TextInField(Section.Name);
+  }
+}
+
+TEST(Images, HaveRelocationsNoImportsAndNoWritableCode) {
+  std::vector<Files::path> Images{Files::directory_iterator{BUILD_FOLDER "/images"}, {}};
+  Images.emplace_back(BUILD_FOLDER "/test_images/Probe.efi");
+  for (const Files::path& Image : Images) {
+    SCOPED_TRACE(Image);
+    CheckImage(BytesOf(RunProgram({"cat", Image}).Output));
+  }
+}
+
+}  // namespace
