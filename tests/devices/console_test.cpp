@@ -55,11 +55,12 @@ TEST_F(Consoles, TheTranscriptHasLinesAsTheyLastStood) {
 TEST(KeyDecoding, ReadsSequencesHoweverTheyAreCut) {
   using KEYS = std::vector<EFI_INPUT_KEY>;
   using CASE = std::pair<std::string, KEYS>;
-  for (auto [Input, Expected] : {CASE{"\r\n\n\x7F", {{0, u'\r'}, {0, u'\r'}, {0, u'\b'}}},
-                                 {"\x1B[1;5D\x1B[3;2~\x1B[24~\x1B[[A", {{SCAN_LEFT}, {SCAN_DELETE}, {SCAN_F12}, {SCAN_F1}}},
-                                 {"\x1B\x1Bq\x1B", {{SCAN_ESC}, {SCAN_ESC}, {0, u'q'}, {SCAN_ESC}}},
-                                 {"\x1BOk", {{SCAN_ESC}, {0, u'O'}, {0, u'k'}}},
-                                 {"\x1B[200~€\xFF\xC3z", {{0, u'€'}, {0, u'z'}}}}) {
+  for (auto [Input, Expected] :
+       {CASE{"\r\n\n\x7F", {{0, u'\r'}, {0, u'\r'}, {0, u'\b'}}},
+        {"\x1B[1;5D\x1B[3;2~\x1B[24~\x1B[[A", {{SCAN_LEFT}, {SCAN_DELETE}, {SCAN_F12}, {SCAN_F1}}},
+        {"\x1B\x1Bq\x1B", {{SCAN_ESC}, {SCAN_ESC}, {0, u'q'}, {SCAN_ESC}}},
+        {"\x1BOk", {{SCAN_ESC}, {0, u'O'}, {0, u'k'}}},
+        {"\x1B[200~€\xFF\xC3z", {{0, u'€'}, {0, u'z'}}}}) {
     for (size_t Piece : {size_t{1}, Input.size()}) {
       KeyDecoder Decoder;
       KEYS Keys;
@@ -105,8 +106,12 @@ TEST_F(Services, CollationIgnoresCaseAndMatchesPatterns) {
   EXPECT_LT(Names->StriColl(Names, u"a", u"B"), 0);
   EXPECT_GT(Names->StriColl(Names, u"ab", u"A"), 0);
   using CASE = std::tuple<std::u16string, std::u16string, bool>;
-  for (auto [Text, Pattern, Matches] : {CASE{u"a.b.Txt", u"*.tXT", true}, {u"", u"**", true}, {u"ab", u"?", false},
-                                        {u"d7", u"[xA-E][0-9]", true}, {u"f", u"[a-e]", false}, {u"[", u"[", false},
+  for (auto [Text, Pattern, Matches] : {CASE{u"a.b.Txt", u"*.tXT", true},
+                                        {u"", u"**", true},
+                                        {u"ab", u"?", false},
+                                        {u"d7", u"[xA-E][0-9]", true},
+                                        {u"f", u"[a-e]", false},
+                                        {u"[", u"[", false},
                                         {std::u16string(200, u'a'), u"*a*a*a*a*a*a*a*a*a*b", false}})
     EXPECT_EQ(Names->MetaiMatch(Names, Text.c_str(), Pattern.c_str()), Matches) << ToUtf8(Pattern);
 }

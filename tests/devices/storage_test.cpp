@@ -48,7 +48,8 @@ TEST_F(Volumes, NamesAreFoundAsOnFatAndNoneLeadsOut) {
   EXPECT_EQ(List("SUB\\"), ". .. Été.txt ");
   for (auto Name : {"sub\\éTÉ.TXT", "\\SUB\\.\\..\\sub\\\\été.txt. "})
     EXPECT_EQ(ToUtf8(Open(Name).value().Info().value().Name()), "Été.txt");
-  for (auto Name : {"..", "sub\\..\\..", ".. ", "../", "Sub/Été.txt", "folder", "folder\\passwd", "link", "none\\..", "s*"}) {
+  for (auto Name :
+       {"..", "sub\\..\\..", ".. ", "../", "Sub/Été.txt", "folder", "folder\\passwd", "link", "none\\..", "s*"}) {
     EXPECT_EQ(Open(Name).Status(), EFI_NOT_FOUND) << Name;
     EXPECT_FALSE(Open(Name, Creating)) << Name;
     EXPECT_FALSE(Rename(Open("sub\\été.txt", Writing).value(), u'\\' + ToUcs2(Name))) << Name;

@@ -61,9 +61,14 @@ TEST_P(Probe, GetsATerminalsKeysAndPutsItBack) {
   ASSERT_TRUE(User.ExpectOnScreen("fgh'\n\nRun 1"));
   EXPECT_FALSE(User.IsAsFound());
   using KEY = std::pair<std::string, std::string>;
-  for (auto [Sent, Seen] : {KEY{"\x03", "0, character 63, shift 8"}, {"\x13", "0, character 73, shift 8"},
-                            {"\x11", "0, character 71, shift 8"}, {"\x1A", "0, character 7A, shift 8"},
-                            {"\x7F", "0, character 8,"}, {"\x1B[A", "1,"}, {"\x1BOQ", "C,"}, {"\x1B", "17,"}}) {
+  for (auto [Sent, Seen] : {KEY{"\x03", "0, character 63, shift 8"},
+                            {"\x13", "0, character 73, shift 8"},
+                            {"\x11", "0, character 71, shift 8"},
+                            {"\x1A", "0, character 7A, shift 8"},
+                            {"\x7F", "0, character 8,"},
+                            {"\x1B[A", "1,"},
+                            {"\x1BOQ", "C,"},
+                            {"\x1B", "17,"}}) {
     User.Type(Sent);
     ASSERT_TRUE(User.Expect("Key: scan " + Seen));
   }
@@ -92,8 +97,14 @@ TEST_P(Probe, GoesThroughNoLink) {
 
 TEST_P(Probe, BadInputGetsOneLineAndOverwritesNothing) {
   std::string Junk = PutFile("junk", "no variables, no disk");
-  for (COMMAND_WORDS Options : {COMMAND_WORDS{"--colour"}, {"--dir"}, {"--dir", PathOf("missing")}, {"--dir", Junk},
-                                {"--disk", Junk}, {"--disk", Work}, {"--vars", Junk}, {"--vars", PathOf("missing/vars")},
+  for (COMMAND_WORDS Options : {COMMAND_WORDS{"--colour"},
+                                {"--dir"},
+                                {"--dir", PathOf("missing")},
+                                {"--dir", Junk},
+                                {"--disk", Junk},
+                                {"--disk", Work},
+                                {"--vars", Junk},
+                                {"--vars", PathOf("missing/vars")},
                                 {"--foyer", "--", "-nomap"}}) {
     auto Run = RunProgram(Command(Options));
     EXPECT_EQ(Run.ExitStatus, 2) << Options.back();
@@ -107,7 +118,8 @@ TEST_P(Probe, AFileThatIsNoImageIsNamed) {
   PutFile("images/Foyer.efi", "MZ, and nothing more");
   PutFile("images/Bramble.efi", "nor this");
   auto Run = RunProgram(Command({"--foyer"}));
-  EXPECT_THAT(Run.Output, testing::MatchesRegex("Cannot start Bramble.efi: [^\n]+\nCannot start Foyer.efi: [^\n]+\n"));
+  EXPECT_THAT(Run.Output, HasSubstr("Cannot start Bramble.efi: "));
+  EXPECT_THAT(Run.Output, HasSubstr("Cannot start Foyer.efi: "));
   EXPECT_NE(Run.ExitStatus, 0);
 }
 

@@ -34,7 +34,7 @@ class FatDisk:
         self.tool("mformat", "-F", "-c", str(CLUSTER // SECTOR), "-T", str(sectors), "::")
 
     def tool(self, name, *arguments, given=b""):
-        environment = {**os.environ, "LC_ALL": "C.UTF-8", "TZ": "UTC", "MTOOLS_SKIP_CHECK": "1"}
+        environment = {**os.environ, "LC_ALL": "C.UTF-8", "MTOOLS_SKIP_CHECK": "1"}
         done = subprocess.run([name, "-i", f"{self.path}@@{PARTITION_START}", *arguments], input=given, env=environment,
                               capture_output=True, start_new_session=True)
         if done.returncode != 0:

@@ -65,7 +65,8 @@ ENDING RunMachine(const OPTIONS& Options) {
   std::u16string LoadOptions = ToUcs2(LauncherOptions(Options));
   EFI_STATUS Refusal = EFI_SUCCESS;
   const Host::RUN_STATE& State = Machine.Run([&] { Refusal = RunLauncher(Volume, LoadOptions); });
-  if (State.Kind == Host::RUN_STATE::Reset) return {ExitStatusOf(State.ResetStatus)};
+  if (State.Kind == Host::RUN_STATE::Reset)
+    return {ExitStatusOf(State.ResetStatus), Failed(State.ResetStatus) ? State.Message : ""};
   if (State.Kind == Host::RUN_STATE::Halted) return {MachineHalted, State.Message};
   return {BadInput, ToUtf8(OrEmpty(Format("cannot start %a/%a.efi: %r", Images.c_str(), LauncherName, Refusal)))};
 }

@@ -15,7 +15,7 @@ struct OPTIONS {
   std::vector<std::string> Disks;
   std::string VariableFile;
   std::optional<std::shared_ptr<Wire>> Network;  // where --net is given; null for no card
-  std::string Images;  // empty for the build's own
+  std::string Images;                            // empty for the build's own
   bool Foyer = false;
   bool Help = false;
   std::vector<std::string> StartOptions;  // the Shell's

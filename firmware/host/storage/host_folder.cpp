@@ -34,10 +34,11 @@ std::u16string Folded(std::u16string Name) {
   return Name;
 }
 
+// Times are local, as the machine's clock is.
 EFI_TIME TimeOf(const statx_timestamp& Stamp) {
   time_t Seconds = Stamp.tv_sec;
   tm Fields{};
-  gmtime_r(&Seconds, &Fields);
+  localtime_r(&Seconds, &Fields);
   EFI_TIME Time{};
   Time.Year = Fields.tm_year + 1900;
   Time.Month = Fields.tm_mon + 1;
@@ -57,7 +58,8 @@ time_t SecondsOf(const EFI_TIME& Time) {
   Fields.tm_hour = Time.Hour;
   Fields.tm_min = Time.Minute;
   Fields.tm_sec = Time.Second;
-  return timegm(&Fields);
+  Fields.tm_isdst = -1;
+  return mktime(&Fields);
 }
 
 timespec TimeIfChanged(const EFI_TIME& Old, const EFI_TIME& New) {
