@@ -40,6 +40,17 @@ TEST_F(Fixture, StepsAnApplicationFromKeyToKey) {
   }
 }
 
+TEST_F(Fixture, ALoopOnTheKeyEventPausesWhereTheTestMayCallServices) {
+  Start([] {
+    while (Failed(BootServices->CheckEvent(SystemTable->ConIn->WaitForKey))) continue;
+    return EFI_SUCCESS;
+  });
+  ASSERT_TRUE(IsWaiting());
+  EXPECT_EQ(BootServices->RaiseTPL(TPL_APPLICATION), TPL_APPLICATION);
+  Type({SCAN_UP});
+  EXPECT_OK(Finish());
+}
+
 TEST_F(Fixture, PollingLoopsReachTheirTimeOut) {
   Event Timeout = *Event::After(120 * TicksPerSecond);
   while (!Timeout.Check()) continue;

@@ -199,7 +199,7 @@ EFI_STATUS CheckEvent(EFI_EVENT Handle) {
     if (!IsOpenEvent(Handle)) return EFI_INVALID_PARAMETER;
   }
   if (std::exchange(Event->Signalled, false)) return EFI_SUCCESS;
-  Event->IsRunningTimer() ? NoteRunningTimer() : NoteCheckpoint();
+  NoteUnsignalled(Event->IsRunningTimer());
   return EFI_NOT_READY;
 }
 

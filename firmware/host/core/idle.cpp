@@ -17,7 +17,7 @@ constexpr Duration Forever = Duration::max();
 // So many of a kind in a row make a loop that waits.
 constexpr uint32_t WaitingCheckpoints = 4096;
 constexpr uint32_t WaitingEmptyPolls = 32;
-constexpr uint32_t WaitingKeyPolls = 256;
+constexpr uint32_t WaitingKeyPolls = 128;
 
 // How long such a loop rests between two passes.
 constexpr Duration VirtualRest = 10ms;
@@ -29,7 +29,6 @@ constexpr Duration BusyStep = 100us;
 struct IDLER {
   POLLING Polling;
   bool Virtual = Settings().VirtualClock;
-  bool Waiting = false;  // WaitForEvent is looking at its events, and does its own sleeping
   bool SkipSleep = false;
   Duration Deadline = Forever;
 };
@@ -74,21 +73,21 @@ void AnnounceKeyWait(bool Timed) {
   for (auto& Listener : Devices()) Listener->OnKeyWait(Timed);
 }
 
+void RestForKey() {
+  AnnounceKeyWait(SwapPolling({}).SawTimer);
+  Rest();
+}
+
 // The status of the first event that is not merely unsignalled, with its index; or EFI_NOT_READY.
 EFI_STATUS CheckAll(std::span<const EFI_EVENT> Events, size_t& Index) {
-  Idler->Polling = {};
-  Idler->Waiting = true;
-  Finally Done{[] { Idler->Waiting = false; }};
-  POLLING Seen;
+  Idler->Polling = {.ByMachine = true};
+  Finally Done{[] { Idler->Polling.ByMachine = false; }};
   for (size_t Candidate = 0; Candidate < Events.size(); ++Candidate) {
     if (EFI_STATUS Status = BootServices->CheckEvent(Events[Candidate]); Status != EFI_NOT_READY) {
       Index = Candidate;
       return Status;
     }
-    Seen.KeyPolls += Idler->Polling.KeyPolls;
-    Seen.SawTimer |= Idler->Polling.SawTimer;
   }
-  Idler->Polling = Seen;
   return EFI_NOT_READY;
 }
 
@@ -125,8 +124,11 @@ void StartIdling(EFI_BOOT_SERVICES& Services) {
 
 void LimitTime(Duration Allowed) { Idler->Deadline = Uptime() + Allowed; }
 void SkipNextSleep() { Idler->SkipSleep = true; }
-void NoteProgress() { Idler->Polling = {}; }
 POLLING SwapPolling(POLLING Replacement) { return std::exchange(Idler->Polling, Replacement); }
+
+void NoteProgress() {
+  if (!Idler->Polling.ByMachine) Idler->Polling = {};
+}
 
 void NoteCheckpoint() {
   if (!Idler->Virtual || ++Idler->Polling.Checkpoints < WaitingCheckpoints) return;
@@ -135,20 +137,22 @@ void NoteCheckpoint() {
 }
 
 void NoteEmptyPoll() {
-  if (!Idler->Waiting && ++Idler->Polling.EmptyPolls >= WaitingEmptyPolls) Rest();
+  if (!Idler->Polling.ByMachine && ++Idler->Polling.EmptyPolls >= WaitingEmptyPolls) Rest();
 }
 
-void NoteRunningTimer() {
-  Idler->Polling.SawTimer = true;
-  if (Idler->Virtual && !Idler->Waiting) PassVirtualTime(BusyStep);
+void NoteUnsignalled(bool IsRunningTimer) {
+  Idler->Polling.SawTimer |= IsRunningTimer;
+  if (Idler->Polling.ByMachine) return;
+  if (Idler->Polling.KeyPolls >= WaitingKeyPolls) return RestForKey();
+  if (!IsRunningTimer) return NoteCheckpoint();
+  if (Idler->Virtual) PassVirtualTime(BusyStep);
   NoteEmptyPoll();
 }
 
+// A key event's notification is no place to rest, for its high priority. So this acts later than NoteUnsignalled.
 void NoteNoKey() {
   Idler->Polling.EmptyPolls = 0;
-  if (++Idler->Polling.KeyPolls < WaitingKeyPolls || Idler->Waiting) return;
-  AnnounceKeyWait(SwapPolling({}).SawTimer);
-  Rest();
+  if (++Idler->Polling.KeyPolls >= 2 * WaitingKeyPolls && !Idler->Polling.ByMachine) RestForKey();
 }
 
 }  // namespace Host

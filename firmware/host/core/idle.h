@@ -12,7 +12,8 @@ struct POLLING {
   uint32_t Checkpoints = 0;
   uint32_t EmptyPolls = 0;
   uint32_t KeyPolls = 0;
-  bool SawTimer = false;  // one of them looked at a timer that is set
+  bool SawTimer = false;   // one of them looked at a timer that is set
+  bool ByMachine = false;  // they are WaitForEvent's, which does its own sleeping
 };
 
 void StartIdling(EFI_BOOT_SERVICES& Services);
@@ -20,8 +21,8 @@ void StartIdling(EFI_BOOT_SERVICES& Services);
 // The firmware took something or set a timer, so it is at work.
 void NoteProgress();
 
-// The firmware looked at a timer that is still to come.
-void NoteRunningTimer();
+// The firmware checked an event in vain.
+void NoteUnsignalled(bool IsRunningTimer);
 
 // The firmware passed a place where timers fire; a loop that does nothing else waits for one.
 void NoteCheckpoint();
