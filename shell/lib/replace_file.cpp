@@ -86,12 +86,11 @@ Result<FileReplacement> FileReplacement::Begin(StringView Path) {
   } else {
     ShellFile Old = TRY(Existing);
     auto Info = Old.Info();
-    if (!Info && !GetOpenFilePath(Old.Get()).empty()) return Info.error();
-    if (!Info) {
+    if (Info.Status() == EFI_UNSUPPORTED) {
       Made.DraftFile = std::move(Old);  // "NUL" and its like are simply written to
       return Made;
     }
-    if ((*Info)->Attribute & (EFI_FILE_DIRECTORY | EFI_FILE_READ_ONLY)) return EFI_ACCESS_DENIED;
+    if (TRY(Info)->Attribute & (EFI_FILE_DIRECTORY | EFI_FILE_READ_ONLY)) return EFI_ACCESS_DENIED;
     Made.Target.Truncate(TrimEnd(Made.Target, u"\\").size());
     Made.DraftName = TRY(FindUnusedName(Made.Target, u"new"));
   }

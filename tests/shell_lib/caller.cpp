@@ -1,0 +1,72 @@
+// An application for the tests, which calls the protocol of the Shell that runs it. Its first argument is its job.
+#include "platform/base/protocol.h"
+#include "platform/image/entry.h"
+#include "platform/uefi/image.h"
+#include "shell/lib/binding.h"
+#include "shell/lib/line_reader.h"
+#include "shell/lib/numbers.h"
+#include "shell/lib/print.h"
+#include "shell/lib/replace_file.h"
+
+namespace {
+
+using Words = std::span<const char16_t* const>;
+
+EFI_STATUS ShowArguments(Words) {
+  for (const char16_t* Word : Words{ShellParameters->Argv, ShellParameters->Argc}) PrintFormatted(u"[%s]", Word);
+  auto* Image = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(ThisImage));
+  return PrintFormatted(u"\n%s\n", TRY(TextFromBytes(BytesAt(Image->LoadOptions, Image->LoadOptionsSize))));
+}
+
+EFI_STATUS ShowState(Words) {
+  return PrintFormatted(u"root %d script %d colour %s\n", ShellProtocol->IsRootShell(), ShellProtocol->BatchIsActive(),
+                        ViewOf(ShellProtocol->GetEnv(u"colour")));
+}
+
+// A line, and the environment to run it in.
+EFI_STATUS ExecuteLine(Words Rest) {
+  Vector<const char16_t*> Environment = TRY(Vector<const char16_t*>::From(Rest.subspan(1)));
+  TRY(Environment.Append(nullptr));
+  EFI_STATUS Code = EFI_SUCCESS;
+  EFI_STATUS Status =
+      ShellProtocol->Execute(&ThisImage, Rest[0], Rest.size() > 1 ? Environment.data() : nullptr, &Code);
+  return PrintFormatted(u"executed: %r, %d\n", Status, static_cast<uint32_t>(Code));
+}
+
+EFI_STATUS EndWithError(Words Rest) { return EFI_STATUS{EFI_ERROR_BIT | GetNumberFromText(Rest[0])}; }
+
+EFI_STATUS ShowLines(Words Rest) {
+  auto Source = TRY(OpenFileByPathText(Rest.empty() ? u">i" : Rest[0]));
+  LineReader Reader{Source};
+  while (auto Line = Reader.FetchLineFromFile()) PrintFormatted(u"[%s]", *Line);
+  return PrintFormatted(u"\n");
+}
+
+// A file, and the pieces of its new content. The piece "drop" gives up.
+EFI_STATUS ReplaceContent(Words Rest) {
+  auto Replacement = TRY(FileReplacement::Begin(Rest[0]));
+  for (StringView Piece : Rest.subspan(1)) {
+    if (Piece == u"drop") return EFI_ABORTED;
+    // As a careless caller would: Commit must notice.
+    Ignore(Replacement.Write(BytesOf(TRY(Narrow(Piece)))));
+  }
+  return StatusOf(Replacement.Commit());
+}
+
+struct JOB {
+  StringView Name;
+  EFI_STATUS (*Run)(Words Rest);
+};
+
+constexpr JOB Jobs[] = {{u"arguments", ShowArguments}, {u"state", ShowState}, {u"execute", ExecuteLine},
+                        {u"fail", EndWithError},       {u"lines", ShowLines}, {u"replace", ReplaceContent}};
+
+}  // namespace
+
+EFI_STATUS ImageMain() {
+  TRY(ReinitializeShellLibrary());
+  Words All{ShellParameters->Argv, ShellParameters->Argc};
+  for (const JOB& Job : Jobs)
+    if (All.size() > 1 && Job.Name == All[1]) return Job.Run(All.subspan(2));
+  return EFI_INVALID_PARAMETER;
+}
