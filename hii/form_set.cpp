@@ -40,16 +40,6 @@ Result<EFI_BROWSER_ACTION_REQUEST> FormSet::Show(EFI_FORM_ID Form) {
   return Request;
 }
 
-EFI_STATUS FormSet::ExtractConfig(const char16_t* Request, const char16_t*& Progress, char16_t*&) {
-  Progress = Request;
-  return EFI_NOT_FOUND;
-}
-
-EFI_STATUS FormSet::RouteConfig(const char16_t* Configuration, const char16_t*& Progress) {
-  Progress = Configuration;
-  return EFI_NOT_FOUND;
-}
-
 EFI_STATUS FormSet::OnExtractConfig(const char16_t* Request, const char16_t** Progress, char16_t** Results) {
   return Progress && Results ? ExtractConfig(Request, *Progress, *Results) : EFI_INVALID_PARAMETER;
 }

@@ -9,7 +9,7 @@ bool IsFormSet(const IFR_OPCODE& Opcode, const EFI_GUID& Wanted) {
   ByteReader Classes{Opcode.Whole.subspan(sizeof *Record)};
   for (size_t Count = Record->Flags & EFI_IFR_FORM_SET::ClassCountMask; Count > 0; --Count)
     if (auto Class = Classes.Read<EFI_GUID>(); Class && *Class == Wanted) return true;
-  return Record->Guid == Wanted;
+  return EFI_GUID{Record->Guid} == Wanted;
 }
 
 // Takes an expression: a single opcode, or the whole scope that its first opcode opens.
@@ -125,7 +125,7 @@ class FormSetReader {
 
   Result<> AddExtension(const IFR_OPCODE& Opcode) {
     auto Banner = Opcode.As<IFR_EXTENSION_BANNER>();
-    if (!Banner || Banner->Guid != IFR_EXTENSION_GUID || Banner->Extension != IFR_EXTENSION::Banner) return {};
+    if (!Banner || EFI_GUID{Banner->Guid} != IFR_EXTENSION_GUID || Banner->Extension != IFR_EXTENSION::Banner) return {};
     return TRY(CurrentForm())->Banners.Append(*Banner);
   }
 

@@ -161,8 +161,9 @@ Result<Visit::STEP> Visit::Follow(const STATEMENT& Ref) {
   EFI_HII_REF Target = Ref.Target;
   if (Failed(TRY(CallOwner(EFI_BROWSER_ACTION_CHANGING, Ref, {})).Status)) return STEP::Stay;
   auto DriverPath = TRY(FormSet.Text(Target.DevicePath));
-  bool IsOwn = Target.FormSetGuid == EFI_GUID{} || (Target.FormSetGuid == FormSet.Model().Guid && DriverPath.empty());
-  return IsOwn ? GoToForm(Target.FormId) : GoToFormSet(Target, DriverPath);
+  EFI_GUID Guid = Target.FormSetGuid;
+  bool IsOwn = Guid == EFI_GUID{} || (Guid == FormSet.Model().Guid && DriverPath.empty());
+  return IsOwn ? GoToForm(Target.FormId) : GoToFormSet(Guid, DriverPath, Target.FormId);
 }
 
 // A reference to a form on the trail leads back to it, so that Esc never walks in circles.
@@ -185,10 +186,10 @@ Result<Visit::STEP> Visit::GoToForm(EFI_FORM_ID Form) {
   return STEP::Reopen;
 }
 
-Result<Visit::STEP> Visit::GoToFormSet(const EFI_HII_REF& Target, StringView DriverPath) {
+Result<Visit::STEP> Visit::GoToFormSet(const EFI_GUID& Guid, StringView DriverPath, EFI_FORM_ID Form) {
   Screen.Lend();
-  auto Other = FindFormSet(Target.FormSetGuid, DriverPath);
-  Result<bool> LeavesBrowser = Other ? Visit{Browser, Screen, *Other}.Run(Target.FormId) : Other.Status();
+  auto Other = FindFormSet(Guid, DriverPath);
+  Result<bool> LeavesBrowser = Other ? Visit{Browser, Screen, *Other}.Run(Form) : Other.Status();
   TRY(FormSet.Refresh());
   if (!LeavesBrowser) TRY(Complain(u"The form cannot be shown", LeavesBrowser.Status()));
   return LeavesBrowser && *LeavesBrowser ? STEP::LeaveBrowser : STEP::Reopen;

@@ -31,7 +31,7 @@ class Visit {
   Result<STEP> LoadDefaults();
   Result<STEP> Follow(const STATEMENT& Ref);
   Result<STEP> GoToForm(EFI_FORM_ID Form);
-  Result<STEP> GoToFormSet(const EFI_HII_REF& Target, StringView DriverPath);
+  Result<STEP> GoToFormSet(const EFI_GUID& Guid, StringView DriverPath, EFI_FORM_ID Form);
   Result<STEP> Grant(EFI_BROWSER_ACTION_REQUEST Request);
   Result<OWNER_REPLY> CallOwner(EFI_BROWSER_ACTION Action, const STATEMENT& Question, ByteSpan Value);
   Result<bool> MayLeaveFormsFrom(size_t Depth);
