@@ -2,7 +2,7 @@
 #include "network/vlan/form.h"
 
 #include "network/common/controller.h"
-#include "network/vlan/vlan_messages.h"
+#include "network/bramble_text.h"
 #include "platform/base/format.h"
 
 constexpr size_t MaxListedVlans = 100;
