@@ -112,11 +112,14 @@ TEST_F(Browser, APasswordReachesOnlyItsOwner) {
     return EFI_SUCCESS;
   };
   Open();
-  User.Set("Secret", "hunter2");
+  User.Select("Secret");
+  Type("hunter2");
+  EXPECT_TRUE(User.Sees("*******") && !User.Sees("hunt"));
+  Type("\n");
+  EXPECT_EQ(Heard, "hunter2");
   EXPECT_EQ(User.Value("Secret"), "(set)");
   User.Select("Secret");
-  EXPECT_EQ(Heard, "hunter2");
-  EXPECT_FALSE(TakeOutput().contains("hunt"));
+  EXPECT_FALSE(User.Sees("*") || User.Sees("hunt"));
   EXPECT_TRUE(Owner.LookupString(Carrier)->empty());
 }
 
@@ -260,10 +263,13 @@ TEST_F(Browser, ScrollsALongFormAndSendsOnlyWhatChanged) {
   Open(ListForm);
   EXPECT_TRUE(User.Sees("▼") && !User.Sees("▲"));
 
-  TakeOutput();
+  // What is written behind the browser's back stays, unless the browser sends that row again.
+  SystemTable->ConOut->SetCursorPosition(SystemTable->ConOut, 20, 10);
+  SystemTable->ConOut->OutputString(SystemTable->ConOut, u"stray");
   Type({SCAN_DOWN});
-  std::string Sent = TakeOutput();
-  EXPECT_TRUE(Sent.contains("Row 1") && !Sent.contains("Row 2") && !Sent.contains("Sample")) << Sent;
+  EXPECT_TRUE(User.Sees("stray"));
+  Type("\n");
+  EXPECT_FALSE(User.Sees("stray"));
 
   Type({SCAN_PAGE_DOWN});
   EXPECT_EQ(User.Chosen(), "Row 22");

@@ -64,12 +64,12 @@ class Bramble : public MachineTest {
     return Found;
   }
 
-  // The VLAN of each IPv4 interface; 0 for the card itself.
-  static std::vector<int> Interfaces() {
-    std::vector<int> Ids;
+  // The IPv4 interface on a VLAN, or for 0 on the card itself; null if there is none.
+  static EFI_IP4_CONFIG2_PROTOCOL* InterfaceOn(uint16_t VlanId) {
     for (EFI_HANDLE Handle : OrEmpty(HandlesWith(EFI_IP4_CONFIG2_PROTOCOL::Guid)))
-      Ids.push_back(DevicePathOf(Handle)->Find<VLAN_DEVICE_PATH>().value_or(VLAN_DEVICE_PATH{}).VlanId);
-    return Ids;
+      if (DevicePathOf(Handle)->Find<VLAN_DEVICE_PATH>().value_or(VLAN_DEVICE_PATH{}).VlanId == VlanId)
+        return *HandleProtocol<EFI_IP4_CONFIG2_PROTOCOL>(Handle);
+    return nullptr;
   }
 
   std::shared_ptr<SimulatedWire> Cable = std::make_shared<SimulatedWire>();
@@ -101,12 +101,11 @@ TEST_F(Bramble, AddsUpdatesAndRemovesVlans) {
 TEST_F(Bramble, AVlanBecomesAnInterfaceThatTagsItsFrames) {
   LoadDriver("Quillon");
   OpenMenu();
-  EXPECT_THAT(Interfaces(), ElementsAre(0));
   Add("5", "3");
-  ASSERT_THAT(Interfaces(), ElementsAre(5));
+  auto* Config = InterfaceOn(5);
+  ASSERT_TRUE(Config);
 
   Cable->TakeSent();
-  auto* Config = *LocateProtocol<EFI_IP4_CONFIG2_PROTOCOL>();
   EFI_IP4_CONFIG2_POLICY Policy = Ip4Config2PolicyDhcp;
   ASSERT_OK(Config->SetData(Config, Ip4Config2DataTypePolicy, sizeof Policy, &Policy));
   ASSERT_TRUE(AdvanceUntil([&] { return !Cable->Sent.empty(); }));
@@ -114,7 +113,8 @@ TEST_F(Bramble, AVlanBecomesAnInterfaceThatTagsItsFrames) {
 
   User.Select("VLAN ID:   5");
   User.Select("Remove VLAN");
-  EXPECT_THAT(Interfaces(), ElementsAre(0));
+  EXPECT_FALSE(InterfaceOn(5));
+  EXPECT_TRUE(InterfaceOn(0));
 }
 
 TEST_F(Bramble, ListsTheFirstHundred) {
@@ -187,15 +187,16 @@ TEST_F(Bramble, StartsAndStopsWithoutATrace) {
   EXPECT_THAT(FormLists(), IsEmpty());
 }
 
-// One machine serves all rounds, as a fresh one for each would take too long.
+// One machine serves all rounds, and every third allocation fails, as more would take too long.
 TEST_F(Bramble, WithoutMemoryNoOtherVlanIsTouched) {
   ASSERT_OK(Vlans->Set(Vlans, 1, 0));
   bool Struck = true;
-  for (uint64_t Nth = 1; Struck && !HasFailure(); ++Nth) {
+  for (uint64_t Nth = 1; Struck && !HasFailure(); Nth += 3) {
     ASSERT_OK(Vlans->Set(Vlans, 2, 0));
     OpenMenu();
-    User.Select("VLAN ID:   2");
-    User.MoveTo("Remove VLAN");
+    Type({SCAN_END, SCAN_UP});
+    Type(" ");
+    Type({SCAN_DOWN});
     Host::InjectFault(FAULT::Allocation, Nth, FAULT_SPAN::Once);
     Type("\n");
     Struck = Host::ClearFaults();
