@@ -53,13 +53,13 @@ class FormSet : public EFI_HII_CONFIG_ACCESS_PROTOCOL {
   // The protocol's members. Only Request, Value and ActionRequest can be null. Unless overridden, the first two know
   // no varstore: they leave Progress at the start and answer EFI_NOT_FOUND.
   virtual EFI_STATUS ExtractConfig(const char16_t* Request, const char16_t*& Progress, char16_t*& /*Results*/) {
-Progress = Request;
-return EFI_NOT_FOUND;
-}
+    Progress = Request;
+    return EFI_NOT_FOUND;
+  }
   virtual EFI_STATUS RouteConfig(const char16_t* Configuration, const char16_t*& Progress) {
-Progress = Configuration;
-return EFI_NOT_FOUND;
-}
+    Progress = Configuration;
+    return EFI_NOT_FOUND;
+  }
   virtual EFI_STATUS Callback(EFI_BROWSER_ACTION Action, EFI_QUESTION_ID Question, EFI_IFR_TYPE_VALUE* Value,
                               EFI_BROWSER_ACTION_REQUEST* ActionRequest) = 0;
 

@@ -1,8 +1,8 @@
 // The VLAN form's questions, and what their answers do.
 #include "network/vlan/form.h"
 
-#include "network/common/controller.h"
 #include "network/bramble_text.h"
+#include "network/common/controller.h"
 #include "platform/base/format.h"
 
 constexpr size_t MaxListedVlans = 100;
@@ -40,12 +40,17 @@ enum : EFI_QUESTION_ID {
 constexpr auto Forms = Ifr::Package(Ifr::FormSet(
     VlanFormSetGuid, FormSetTitle, FormSetHelp, EFI_HII_PLATFORM_SETUP_FORMSET_GUID, Ifr::DefaultStores(),
     Ifr::VarStore<Store>(),
-    Ifr::Form(EntryForm, FormTitle, Ifr::Ref({EnterQuestion, EnterPrompt, EnterHelp, Ifr::Callback}, ConfigurationForm)),
-    Ifr::Form(ConfigurationForm, FormTitle, Ifr::Subtitle(CreateHeading),
-              Ifr::Numeric<uint16_t>({VlanIdQuestion, VlanIdPrompt, VlanIdHelp, 0, Store.At(offsetof(VLAN_FORM_DATA, VlanId))}, 0, MaxVlanId),
-              Ifr::Numeric<uint8_t>({PriorityQuestion, PriorityPrompt, PriorityHelp, 0, Store.At(offsetof(VLAN_FORM_DATA, Priority))}, 0, MaxPriority),
-              Ifr::Action({AddQuestion, AddPrompt, AddHelp}), Ifr::Subtitle(Blank), Ifr::Subtitle(ListHeading),
-              Ifr::Label(ListLabel), Ifr::Label(EndLabel), Ifr::Action({RemoveQuestion, RemovePrompt, RemoveHelp}))));
+    Ifr::Form(EntryForm, FormTitle,
+              Ifr::Ref({EnterQuestion, EnterPrompt, EnterHelp, Ifr::Callback}, ConfigurationForm)),
+    Ifr::Form(
+        ConfigurationForm, FormTitle, Ifr::Subtitle(CreateHeading),
+        Ifr::Numeric<uint16_t>(
+            {VlanIdQuestion, VlanIdPrompt, VlanIdHelp, 0, Store.At(offsetof(VLAN_FORM_DATA, VlanId))}, 0, MaxVlanId),
+        Ifr::Numeric<uint8_t>(
+            {PriorityQuestion, PriorityPrompt, PriorityHelp, 0, Store.At(offsetof(VLAN_FORM_DATA, Priority))}, 0,
+            MaxPriority),
+        Ifr::Action({AddQuestion, AddPrompt, AddHelp}), Ifr::Subtitle(Blank), Ifr::Subtitle(ListHeading),
+        Ifr::Label(ListLabel), Ifr::Label(EndLabel), Ifr::Action({RemoveQuestion, RemovePrompt, RemoveHelp}))));
 
 constexpr FORM_SET_DECLARATION VlanFormSet{VlanFormSetGuid, VlanFormSetGuid, Forms, Messages};
 

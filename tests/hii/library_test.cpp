@@ -112,22 +112,26 @@ TEST_F(Hii, StoredStringsSkipKeywordLanguagesAndOutliveASplice) {
 }
 
 TEST_F(Hii, TheDatabaseReadsEveryKindOfStringBlock) {
-  EFI_HII_HANDLE List = *RegisterBlocks("de-DE1", {0x14, 'a', 0, 0, 1, 0, 0,           // 1, with a zero byte inside
-                                                   0x22, 2,                            // skips 2 and 3
-                                                   0x30, 0x40, 5, 9, 9,                // an extended block
-                                                   0x13, 0, 2, 0, 'b', 0, 'c', 'd', 0, // 4 and 5, narrow
-                                                   0x20, 5, 0,                         // 6 as 5
+  EFI_HII_HANDLE List = *RegisterBlocks("de-DE1", {0x14, 'a',  0, 0, 1,   0, 0,            // 1, with a zero byte inside
+                                                   0x22, 2,                                // skips 2 and 3
+                                                   0x30, 0x40, 5, 9, 9,                    // an extended block
+                                                   0x13, 0,    2, 0, 'b', 0, 'c', 'd', 0,  // 4 and 5, narrow
+                                                   0x20, 5,    0,                          // 6 as 5
                                                    0});
   ASSERT_OK(StoreStringInAllLanguages(List, 5, u"e"));
   auto Exported = *ExportPackageList(Database(), List);
-  ASSERT_OK(Database().UpdatePackageList(&Database(), List,
-                                         reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER*>(Exported.data())));
+  ASSERT_OK(
+      Database().UpdatePackageList(&Database(), List, reinterpret_cast<EFI_HII_PACKAGE_LIST_HEADER*>(Exported.data())));
   std::vector<std::string> Texts;
   for (EFI_STRING_ID Id = 1; Id <= 7; ++Id) Texts.push_back(Get(List, "de-DE1", Id));
   EXPECT_THAT(Texts, ElementsAre("aĀ", "none", "none", "b", "e", "cd", "none"));
 
-  for (std::vector<uint8_t> Broken : {std::vector<uint8_t>{0x14, 'a', 0}, {0x14, 0, 0}, {0x20, 1, 0, 0}, {0x77, 0},
-                                      {0x30, 0, 1, 0}, {0x21, 0xFF, 0xFF, 0x22, 1, 0}})
+  for (std::vector<uint8_t> Broken : {std::vector<uint8_t>{0x14, 'a', 0},
+                                      {0x14, 0, 0},
+                                      {0x20, 1, 0, 0},
+                                      {0x77, 0},
+                                      {0x30, 0, 1, 0},
+                                      {0x21, 0xFF, 0xFF, 0x22, 1, 0}})
     EXPECT_EQ(RegisterBlocks("de-DE1", Broken).Status(), EFI_INVALID_PARAMETER);
 }
 
@@ -184,8 +188,9 @@ TEST_F(Hii, RoutingFindsTheDriverAndChecksEachElement) {
     EXPECT_EQ(ToUtf8(Progress), ToUtf8(Element));
   }
   size_t Size = 0;
-  EXPECT_EQ(Routing().ConfigToBlock(&Routing(), (Header + u"&OFFSET=8&WIDTH=4&VALUE=0").c_str(), nullptr, &Size, &Progress),
-            EFI_BUFFER_TOO_SMALL);
+  EXPECT_EQ(
+      Routing().ConfigToBlock(&Routing(), (Header + u"&OFFSET=8&WIDTH=4&VALUE=0").c_str(), nullptr, &Size, &Progress),
+      EFI_BUFFER_TOO_SMALL);
   EXPECT_EQ(Size, 12u);
 }
 
@@ -212,7 +217,7 @@ TEST_F(MessageBox, StandsInTheMiddleAndPutsTheCursorBack) {
 TEST_F(MessageBox, CutsWhatDoesNotFit) {
   std::u16string Long(100, u'x');
   StringView Line = u"y";
-  DrawMessageBox({Long, Line, Line, Line, Line, Line, Line, Line, Line, Line, Line, Line,
+  DrawMessageBox({Long, Line, Line, Line, Line, Line, Line, Line, Line, Line, Line,      Line,
                   Line, Line, Line, Line, Line, Line, Line, Line, Line, Line, u"dropped"});
   EXPECT_EQ(ScreenRow(1), "│" + std::string(75, 'x') + "...│");
   EXPECT_TRUE(ScreenRow(23).starts_with("└"));

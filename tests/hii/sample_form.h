@@ -20,7 +20,19 @@ inline constexpr EFI_GUID SampleGuid = "642237C7-35D4-472D-8365-12E0CCF27A22"_gu
 inline constexpr VARSTORE SampleStore{SampleGuid, u"BmmData", 1, sizeof(SAMPLE_DATA)};
 
 enum : EFI_FORM_ID { MainForm = 1, MoreForm, ListForm };
-enum : EFI_QUESTION_ID { EnabledId = 1, PortId, SpeedId, NameId, SecretId, OrderId, MoodId, MoreId, CountId, ActId, HiddenId };
+enum : EFI_QUESTION_ID {
+  EnabledId = 1,
+  PortId,
+  SpeedId,
+  NameId,
+  SecretId,
+  OrderId,
+  MoodId,
+  MoreId,
+  CountId,
+  ActId,
+  HiddenId
+};
 inline constexpr uint16_t ListLabel = 0x10;
 
 inline constexpr auto SampleForms = [] consteval {

@@ -165,7 +165,8 @@ TEST_F(Bramble, AnswersOnAChildOfTheCard) {
   // No form is shown, so there are no values to read: VLAN 0 must not be added in their place.
   EFI_IFR_TYPE_VALUE Value{};
   auto Request = EFI_BROWSER_ACTION_REQUEST_NONE;
-  EXPECT_TRUE(Failed(Access->Callback(Access, EFI_BROWSER_ACTION_CHANGED, 0x1000, EFI_IFR_TYPE_ACTION, &Value, &Request)));
+  EXPECT_TRUE(
+      Failed(Access->Callback(Access, EFI_BROWSER_ACTION_CHANGED, 0x1000, EFI_IFR_TYPE_ACTION, &Value, &Request)));
   EXPECT_THAT(Configured(), IsEmpty());
   EXPECT_EQ(Access->Callback(Access, EFI_BROWSER_ACTION_RETRIEVE, 1, 0, &Value, &Request), EFI_UNSUPPORTED);
 }

@@ -125,7 +125,8 @@ class FormSetReader {
 
   Result<> AddExtension(const IFR_OPCODE& Opcode) {
     auto Banner = Opcode.As<IFR_EXTENSION_BANNER>();
-    if (!Banner || EFI_GUID{Banner->Guid} != IFR_EXTENSION_GUID || Banner->Extension != IFR_EXTENSION::Banner) return {};
+    if (!Banner || EFI_GUID{Banner->Guid} != IFR_EXTENSION_GUID || Banner->Extension != IFR_EXTENSION::Banner)
+      return {};
     return TRY(CurrentForm())->Banners.Append(*Banner);
   }
 
