@@ -143,6 +143,11 @@ TEST_F(Services, TheWatchdogResetsTheMachineUnlessTurnedOff) {
   EXPECT_TRUE(WasReset());
   EXPECT_EQ(Finish(), EFI_TIMEOUT);
   EXPECT_EQ(Host::Uptime(), 15s);
+
+  Reboot();
+  BootServices->SetWatchdogTimer(5, 0, 0, nullptr);
+  AdvanceTime(6s);
+  EXPECT_TRUE(WasReset()) << "also while no application runs";
 }
 
 }  // namespace

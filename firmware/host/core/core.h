@@ -80,7 +80,10 @@ void RequireSameTpl(EFI_TPL Expected, const char* Called);
 
 // Keeps the events of an unloaded image from calling into it.
 void SilenceOrphanEvents();
+
+// For a machine that stops, and for work that is dropped before it could restore its priority.
 void DropNotifications();
+void DropRaisedTpl();
 
 // clock.cpp
 

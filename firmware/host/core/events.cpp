@@ -263,7 +263,8 @@ void SilenceOrphanEvents() {
 
 void DropNotifications() {
   for (EVENT& Event : Scheduler->Queue) Scheduler->Queue.Remove(Event);
-  Scheduler->Tpl = TPL_APPLICATION;
 }
+
+void DropRaisedTpl() { Scheduler->Tpl = TPL_APPLICATION; }
 
 }  // namespace Host

@@ -27,7 +27,9 @@ bool IsInsideWork() { return Runner->Work && Runner->Work->IsInside(); }
 void Stop(RUN_STATE Reason) {
   Runner->State = std::move(Reason);
   DropNotifications();
-  if (IsInsideWork()) Runner->Work->LeaveForGood();
+  if (!IsInsideWork()) return;
+  DropRaisedTpl();
+  Runner->Work->LeaveForGood();
 }
 
 void RestoreSignalActions() {
@@ -80,6 +82,7 @@ void StopRunning() {
   Runner->PoweringOff = true;
   Runner->Work.reset();
   DropNotifications();
+  DropRaisedTpl();
 }
 
 bool IsStopped() {
