@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/base/address_text.h"
 #include "platform/base/format.h"
 #include "platform/uefi/device_path.h"
 
@@ -159,21 +160,9 @@ Result<> PrintEui64(const FIELD& Field, ByteView Node, String& Text) {
   return {};
 }
 
-// Fills Parts with the numbers that Text holds between its separators, of which there must be just so many.
-template <class Part>
-Result<> ReadParts(StringView Text, char16_t Separator, unsigned Base, std::span<Part> Parts) {
-  if (Text.ends_with(Separator)) return EFI_INVALID_PARAMETER;
-  for (Part& Each : Parts) {
-    uint64_t Value = TRY(ParseUnsigned(TakeField(Text, Separator), Base));
-    if (Value >> 8 * sizeof(Part)) return EFI_INVALID_PARAMETER;
-    Each = static_cast<uint16_t>(Value);
-  }
-  return Text.empty() ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
-}
-
 Result<> ParseEui64(const FIELD& Field, StringView& Arguments, Bytes& Node) {
   uint8_t Parts[8] = {};
-  if (StringView Text = TakeArgument(Arguments); !Text.empty()) TRY(ReadParts<uint8_t>(Text, u'-', 16, Parts));
+  if (StringView Text = TakeArgument(Arguments); !Text.empty()) TRY(ParseAddressParts<uint8_t>(Text, u'-', 16, Parts));
   std::ranges::reverse(Parts);
   return StoreBytes(Field, Parts, Node);
 }
@@ -192,9 +181,8 @@ Result<> PrintIp4(const FIELD& Field, ByteView Node, String& Text) {
 }
 
 Result<> ParseIp4(const FIELD& Field, StringView& Arguments, Bytes& Node) {
-  uint8_t Parts[4] = {};
-  if (StringView Text = TakeArgument(Arguments); !Text.empty()) TRY(ReadParts<uint8_t>(Text, u'.', 10, Parts));
-  return StoreBytes(Field, Parts, Node);
+  StringView Text = TakeArgument(Arguments);
+  return StoreBytes(Field, BytesOf(Text.empty() ? EFI_IPv4_ADDRESS{} : TRY(ParseWholeIpv4Address(Text))), Node);
 }
 
 Result<> PrintIp6(const FIELD& Field, ByteView Node, String& Text) {
@@ -205,22 +193,9 @@ Result<> PrintIp6(const FIELD& Field, ByteView Node, String& Text) {
   return {};
 }
 
-// One "::" may stand for a run of zero groups (RFC 4291, 2.2).
 Result<> ParseIp6(const FIELD& Field, StringView& Arguments, Bytes& Node) {
-  BigEndian<uint16_t> Storage[8];
-  std::span<BigEndian<uint16_t>> Groups = Storage;
-  auto CountGroups = [](StringView Text) -> size_t { return Text.empty() ? 0 : std::ranges::count(Text, u':') + 1; };
   StringView Text = TakeArgument(Arguments);
-  if (size_t Gap = Text.find(u"::"); Gap != NotFound) {
-    StringView Before = Text.substr(0, Gap);
-    StringView After = Text.substr(Gap + 2);
-    if (CountGroups(Before) + CountGroups(After) >= Groups.size()) return EFI_INVALID_PARAMETER;
-    TRY(ReadParts(Before, u':', 16, Groups.first(CountGroups(Before))));
-    TRY(ReadParts(After, u':', 16, Groups.last(CountGroups(After))));
-  } else if (!Text.empty()) {
-    TRY(ReadParts(Text, u':', 16, Groups));
-  }
-  return StoreBytes(Field, BytesOf(Storage), Node);
+  return StoreBytes(Field, BytesOf(Text.empty() ? EFI_IPv6_ADDRESS{} : TRY(ParseWholeIpv6Address(Text))), Node);
 }
 
 // Texts.

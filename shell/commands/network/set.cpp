@@ -1,9 +1,11 @@
 // The table of the set's commands.
 #include "shell/commands/network/set.h"
 
+extern const COMMAND PingCommand, IfconfigCommand;
+
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {};
+constexpr std::initializer_list<const COMMAND*> Commands = {&PingCommand, &IfconfigCommand};
 
 }  // namespace
 
