@@ -1,4 +1,4 @@
-// Packet buffers, views of fragment tables, and the Internet checksum.
+// Packet buffers, and views of fragment tables.
 #include "network/common/packet.h"
 
 #include "platform/base/firmware.h"
@@ -78,20 +78,4 @@ Result<PacketBuffer> PacketView::Duplicate() const {
   size_t Copied = 0;
   ForEachPiece([&](ByteView Piece) { Copied += CopyBytes(Copy.Data().subspan(Copied), Piece); });
   return Copy;
-}
-
-uint16_t SumBlockChecksum(ByteView Block) {
-  // Wider words give the same sum once it is folded (RFC 1071, 2), and adding their halves leaves room for the carries.
-  uint64_t Sum = 0;
-  auto Add = [&Sum](uint64_t Word) { Sum += (Word & UINT32_MAX) + (Word >> 32); };
-  for (uint64_t Word; Block.size() >= sizeof Word; Block = Block.subspan(sizeof Word)) {
-    __builtin_memcpy(&Word, Block.data(), sizeof Word);
-    Add(Word);
-  }
-  uint64_t Tail = 0;
-  CopyBytes(WritableBytesOf(Tail), Block);
-  Add(Tail);
-
-  while (Sum > UINT16_MAX) Sum = (Sum & UINT16_MAX) + (Sum >> 16);
-  return static_cast<uint16_t>(Sum);
 }

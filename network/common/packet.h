@@ -2,7 +2,7 @@
 // its way out is a PacketView of the pieces in which its sender holds it.
 #pragma once
 
-#include "platform/base/bytes.h"
+#include "platform/base/internet.h"
 #include "platform/uefi/ip4.h"
 
 // The standard gives each network protocol a fragment record of its own, all of this shape.
@@ -70,9 +70,5 @@ class PacketView {
   size_t Size = 0;
 };
 
-// The ones'-complement sum of a block (RFC 1071). It is taken in memory order, so it is stored without swapping.
-uint16_t SumBlockChecksum(ByteView Block);
-
-// The checksum for a block whose own checksum field is zero, and the test of a block that holds its checksum.
-inline uint16_t ChecksumFor(ByteView Block) { return static_cast<uint16_t>(~SumBlockChecksum(Block)); }
-inline bool IsChecksumIntact(ByteView Block) { return ChecksumFor(Block) == 0; }
+// For a block that holds its own Internet checksum.
+inline bool IsChecksumIntact(ByteView Block) { return InternetChecksum(Block) == 0; }

@@ -70,7 +70,7 @@ IP4_HEADER IP4_HEADER::SealedFor(size_t DataLength) const {
   Sealed.Version = Ip4Version;
   Sealed.TotalLength = static_cast<uint16_t>(Sealed.Length() + DataLength);
   Sealed.Checksum = 0;
-  Sealed.Checksum = ChecksumFor(Sealed.Wire());
+  Sealed.Checksum = InternetChecksum(Sealed.Wire());
   return Sealed;
 }
 

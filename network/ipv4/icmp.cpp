@@ -73,7 +73,7 @@ Result<> AnswerEcho(Ip4Service& Service, const IP4_RECEIVED_PACKET& Request, con
   auto Reply = TRY(PacketBuffer::Duplicate(Request.Data.Data()));
   ICMP_HEADER Answer{.Type = EchoReply, .Parameter = Asked.Parameter};
   CopyBytes(Reply.Data(), BytesOf(Answer));
-  Answer.Checksum = ChecksumFor(Reply.Data());
+  Answer.Checksum = InternetChecksum(Reply.Data());
   CopyBytes(Reply.Data(), BytesOf(Answer));
 
   IP4_HEADER Header{{.TimeToLive = ReplyTimeToLive, .Protocol = IcmpProtocol, .Destination = Request.Header.Source}};

@@ -112,7 +112,7 @@ Result<> Igmp::ReportGroupMembership(uint32_t Group) {
 
 Result<> Igmp::TransmitIgmpPacket(uint32_t Destination, uint8_t Type, uint32_t Group) {
   IGMP_MESSAGE Message{.Type = Type, .Group = Group};
-  Message.Checksum = ChecksumFor(BytesOf(Message));
+  Message.Checksum = InternetChecksum(BytesOf(Message));
   IP4_HEADER Header{{.TimeToLive = 1, .Protocol = IgmpProtocol, .Destination = Destination}};
   Header.SetOptions(RouterAlertOption);
   return SendOwnPacket(Service, Header, TRY(PacketBuffer::Duplicate(BytesOf(Message))));

@@ -70,7 +70,7 @@ Result<> WriteIp4ConfigVariable(StringView MacText, const PerDataType<ByteView>&
     auto DataSize = static_cast<uint32_t>(Items[Type].size());
     TRY(Records.Write(IP4_CONFIG2_STORED_ITEM{static_cast<uint16_t>(Offset), 0, DataSize, Type}));
   }
-  Header.Checksum = ChecksumFor(Variable);
+  Header.Checksum = InternetChecksum(Variable);
   CopyBytes(Variable, BytesOf(Header));
   return WriteVariable(MacText, Vendor, Attributes, Variable);
 }

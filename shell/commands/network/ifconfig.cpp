@@ -142,4 +142,5 @@ Result<SHELL_STATUS> CommandIfconfig(const ParameterPackage& Arguments) {
 
 }  // namespace
 
-extern const COMMAND IfconfigCommand{.Name = u"ifconfig", .Handler = CommandIfconfig, .Manual = Text::IfconfigManual, .Options = Options};
+extern const COMMAND IfconfigCommand{
+    .Name = u"ifconfig", .Handler = CommandIfconfig, .Manual = Text::IfconfigManual, .Options = Options};

@@ -17,7 +17,9 @@ struct IFCONFIG_INTERFACE_ENTRY {
   Result<> SetOrFail(EFI_IP4_CONFIG2_DATA_TYPE Type, ByteView Data) const {
     return Failed(Set(Type, Data)) ? Fail(SHELL_ACCESS_DENIED, Text::AccessDenied) : EFI_SUCCESS;
   }
-  Result<> SetPolicy(EFI_IP4_CONFIG2_POLICY Wanted) const { return SetOrFail(Ip4Config2DataTypePolicy, BytesOf(Wanted)); }
+  Result<> SetPolicy(EFI_IP4_CONFIG2_POLICY Wanted) const {
+    return SetOrFail(Ip4Config2DataTypePolicy, BytesOf(Wanted));
+  }
 
   EFI_HANDLE NicHandle;
   EFI_IP4_CONFIG2_PROTOCOL* Config;

@@ -55,12 +55,15 @@ Result<> SetStatic(const IFCONFIG_INTERFACE_ENTRY& Interface, WordList& Words) {
   if (!IsFitGateway(Gateway, Manual.SubnetMask)) return RefusePlainly(Text::IfconfigBadGateway, GatewayWord);
 
   TRY(Interface.SetPolicy(Ip4Config2PolicyStatic));
-  if (SetManualAddress(Interface, Manual) && !Failed(Interface.Set(Ip4Config2DataTypeGateway, BytesOf(Gateway)))) return {};
+  if (SetManualAddress(Interface, Manual) && !Failed(Interface.Set(Ip4Config2DataTypeGateway, BytesOf(Gateway))))
+    return {};
   PrintHiiMessage(Text::IfconfigAddressFailed);
   return EFI_ACCESS_DENIED;
 }
 
-Result<> SetDhcp(const IFCONFIG_INTERFACE_ENTRY& Interface, WordList&) { return Interface.SetPolicy(Ip4Config2PolicyDhcp); }
+Result<> SetDhcp(const IFCONFIG_INTERFACE_ENTRY& Interface, WordList&) {
+  return Interface.SetPolicy(Ip4Config2PolicyDhcp);
+}
 
 Result<> SetDns(const IFCONFIG_INTERFACE_ENTRY& Interface, WordList& Words) {
   Vector<EFI_IPv4_ADDRESS> Servers;

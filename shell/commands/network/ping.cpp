@@ -63,7 +63,8 @@ Result<bool> OffersSource(EFI_HANDLE Controller, typename Ip::Address& Source) {
   constexpr typename Ip::Address Unspecified{};
   if (Source == Unspecified && LacksMedia(Controller)) return false;
   auto* Config = TRY(HandleProtocol<typename Ip::Config>(Controller));
-  auto Block = FetchSized([&](size_t* Size, uint8_t* Data) { return Config->GetData(Config, Ip::InterfaceInfoType, Size, Data); });
+  auto Block = FetchSized(
+      [&](size_t* Size, uint8_t* Data) { return Config->GetData(Config, Ip::InterfaceInfoType, Size, Data); });
   if (Block.Status() == EFI_NOT_STARTED) return false;
   if (!Block) PrintHiiMessage(Text::PingGetDataFailed, Block.Status());
   TRY(Block.Status());
@@ -120,4 +121,5 @@ Result<SHELL_STATUS> CommandPing(const ParameterPackage& Arguments) {
 
 }  // namespace
 
-extern const COMMAND PingCommand{.Name = u"ping", .Handler = CommandPing, .Manual = Text::PingManual, .Options = Options};
+extern const COMMAND PingCommand{
+    .Name = u"ping", .Handler = CommandPing, .Manual = Text::PingManual, .Options = Options};

@@ -31,5 +31,6 @@ void PING_TOTALS::Print(uint32_t TimerPeriod) const {
   if (Sent != 0) PrintHiiMessage(Text::PingTotals, Sent, Answered, 100 - 100 * Answered / Sent, RttSum);
   if (Answered == 0) return;
   uint64_t Average = RttSum / Answered;
-  PrintHiiMessage(Text::PingTimes, RttMin, RttMin + TimerPeriod, RttMax, RttMax + TimerPeriod, Average, Average + TimerPeriod);
+  PrintHiiMessage(Text::PingTimes, RttMin, RttMin + TimerPeriod, RttMax, RttMax + TimerPeriod, Average,
+                  Average + TimerPeriod);
 }

@@ -98,7 +98,8 @@ class PingRun {
     Record->Message = TRY(Bytes::OfSize(Request.Size));
     Record->Completed = TRY(Event::Create(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, [](EFI_EVENT, void*) {}));
     ECHO_MESSAGE& Header = Record->Header;
-    Header = {.Type = Ip::EchoRequest, .SequenceNumber = static_cast<uint16_t>(Totals.Sent + 1), .TimeStamp = Clock.Now()};
+    Header = {
+        .Type = Ip::EchoRequest, .SequenceNumber = static_cast<uint16_t>(Totals.Sent + 1), .TimeStamp = Clock.Now()};
     Header.Checksum = Ip::ChecksumFor(BytesOf(Header));  // the zeros add nothing
     CopyBytes(Record->Message, BytesOf(Header));
     Record->TxData = Ip::Describe(Record->Message, Request.Target);

@@ -33,14 +33,20 @@ struct IP4_STACK {
 
   // The source has only chosen the interface, whose default address it is.
   static EFI_IP4_CONFIG_DATA Settings(Address /*Source*/, Address /*Target*/) {
-    return {.DefaultProtocol = INTERNET_HEADER::Icmp, .AcceptIcmpErrors = true, .UseDefaultAddress = true, .TimeToLive = PingHopLimit};
+    return {.DefaultProtocol = INTERNET_HEADER::Icmp,
+            .AcceptIcmpErrors = true,
+            .UseDefaultAddress = true,
+            .TimeToLive = PingHopLimit};
   }
 
   static uint16_t ChecksumFor(ByteView Message) { return InternetChecksum(Message); }
 
   static TransmitData Describe(ByteSpan Message, Address Target) {
     auto Size = static_cast<uint32_t>(Message.size());
-    return {.DestinationAddress = Target, .TotalDataLength = Size, .FragmentCount = 1, .FragmentTable = {{Size, Message.data()}}};
+    return {.DestinationAddress = Target,
+            .TotalDataLength = Size,
+            .FragmentCount = 1,
+            .FragmentTable = {{Size, Message.data()}}};
   }
 
   static bool CarriesIcmp(const EFI_IP4_HEADER& Header) { return Header.Protocol == INTERNET_HEADER::Icmp; }
@@ -72,7 +78,11 @@ struct IP6_STACK {
   static Address AddressIn(const EFI_IP6_ADDRESS_INFO& Entry) { return Entry.Address; }
 
   static EFI_IP6_CONFIG_DATA Settings(const Address& Source, const Address& Target) {
-    return {.DefaultProtocol = Icmp6Protocol, .AcceptIcmpErrors = true, .DestinationAddress = Target, .StationAddress = Source, .HopLimit = PingHopLimit};
+    return {.DefaultProtocol = Icmp6Protocol,
+            .AcceptIcmpErrors = true,
+            .DestinationAddress = Target,
+            .StationAddress = Source,
+            .HopLimit = PingHopLimit};
   }
 
   // It covers the addresses too, so the driver fills it in.
