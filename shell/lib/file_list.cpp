@@ -65,7 +65,7 @@ Result<> DropRepeatedFiles(const FileList& Known, FileList& Added) {
 }
 
 Result<FileList> ExpandPattern(StringView Pattern, const FileList& Known) {
-  auto Absolute = TRY(MakeAbsolutePath(TRY(NormalizedPath(TRY(CopyStringWithoutQuotes(Pattern))))));
+  auto Absolute = TRY(ResolveTypedPath(Pattern));
   if (!FindDeviceMapping(MappingNameOf(Absolute))) return EFI_NOT_FOUND;
   auto Found = TRY(SearchWildcardPath(Absolute));
   TRY(DropRepeatedFiles(Known, Found));

@@ -91,10 +91,15 @@ Result<String> CopyStringWithoutQuotes(StringView Text) {
   return Copy;
 }
 
+Result<String> ResolveTypedPath(StringView Typed) {
+  auto Path = TRY(CopyStringWithoutQuotes(Typed));
+  NormalizeFilePath(Path);
+  return NormalizedPath(TRY(MakeAbsolutePath(Path)));
+}
+
 Result<> CheckFileExists(StringView Pattern) {
   // Opening a name is quicker than reading every directory above it, and finds one with a '[' in it too.
-  auto Path = TRY(MakeAbsolutePath(TRY(NormalizedPath(TRY(CopyStringWithoutQuotes(Pattern))))));
-  NormalizeFilePath(Path);
+  auto Path = TRY(ResolveTypedPath(Pattern));
   auto Opened = OpenFileByPathText(Path);
   return Opened || !HasWildcards(Path) ? Opened.Status() : FindFilesMatchingPattern(Path).Status();
 }

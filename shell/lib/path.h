@@ -22,6 +22,9 @@ Result<String> MakeAbsolutePath(StringView Path);
 
 Result<String> CopyStringWithoutQuotes(StringView Text);
 
+// Without its quotes, absolute and normalised.
+Result<String> ResolveTypedPath(StringView Typed);
+
 // For these four, EFI_NOT_FOUND means no; any other error, that it could not be found out.
 Result<> CheckFileExists(StringView Pattern);  // a file or a directory
 Result<> CheckPathIsFile(StringView Path);

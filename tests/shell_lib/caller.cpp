@@ -42,6 +42,26 @@ EFI_STATUS ShowLines(Words Rest) {
   return PrintFormatted(u"\n");
 }
 
+// Frees the list too.
+EFI_STATUS ForEachFile(EFI_SHELL_FILE_INFO* List, auto Visit) {
+  Finally Free{[&] { return ShellProtocol->FreeFileList(&List); }};
+  for (LIST_ENTRY* Link = List->Link.ForwardLink; Link != &List->Link; Link = Link->ForwardLink)
+    TRY(Visit(*reinterpret_cast<EFI_SHELL_FILE_INFO*>(Link)));
+  return EFI_SUCCESS;
+}
+
+// What a pattern matches; and, behind each directory, its entries as the open directory tells them.
+EFI_STATUS ListFiles(Words Rest) {
+  EFI_SHELL_FILE_INFO* Matches = nullptr;
+  TRY(ShellProtocol->FindFiles(Rest[0], &Matches));
+  return ForEachFile(Matches, [](const EFI_SHELL_FILE_INFO& Match) -> EFI_STATUS {
+    PrintFormatted(u"%s\n", Match.FullName);
+    EFI_SHELL_FILE_INFO* Entries = nullptr;
+    if (Failed(ShellProtocol->FindFilesInDir(TRY(OpenFileByPathText(Match.FullName)).Get(), &Entries))) return EFI_SUCCESS;
+    return ForEachFile(Entries, [](auto& Entry) { return PrintFormatted(u"  %s\n", Entry.FullName); });
+  });
+}
+
 // A file, and the pieces of its new content. The piece "drop" gives up.
 EFI_STATUS ReplaceContent(Words Rest) {
   auto Replacement = TRY(FileReplacement::Begin(Rest[0]));
@@ -59,7 +79,7 @@ struct JOB {
 };
 
 constexpr JOB Jobs[] = {{u"arguments", ShowArguments}, {u"state", ShowState}, {u"execute", ExecuteLine},
-                        {u"fail", EndWithError},       {u"lines", ShowLines}, {u"replace", ReplaceContent}};
+                        {u"fail", EndWithError},       {u"lines", ShowLines}, {u"list", ListFiles}, {u"replace", ReplaceContent}};
 
 }  // namespace
 

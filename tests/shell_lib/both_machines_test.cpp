@@ -1,0 +1,41 @@
+// The Shell's file routines give the same on a folder and on a real FAT.
+#include "tests/fixture/process/fixture.h"
+
+namespace {
+
+class FileRoutines : public OnBothMachines {
+ protected:
+  FileRoutines() {
+    AddImage("Shell", "Shell");
+    AddImage("Caller", "caller");
+  }
+};
+INSTANTIATE_TEST_SUITE_P(On, FileRoutines, BothMachines(), testing::PrintToStringParamName());
+
+TEST_P(FileRoutines, FindReplaceAndExecute) {
+  PutFile("work/top/deep/shrinks.txt", std::string(9000, 'x'));
+  PutFile("work/grows.txt", "x");
+  PutFile("work/job.nsh",
+          "@echo -off\n"
+          "fs0:\n"
+          "caller replace top\\deep\\shrinks.txt short\n"
+          "caller replace grows.txt much longer\n"
+          "caller replace top\\new.txt fresh\n"
+          "caller list fs0:\\T*\\d?ep\n"
+          "caller list fs0:\\gr*\n"
+          "caller execute \"-nomap -noversion caller state\" colour=blue\n");
+  auto Run = RunProgram(Command({"--dir", PathOf("work"), "--", "-nomap", "-noversion", "-exit", "fs0:\\job.nsh"}));
+  EXPECT_EQ(Run.Output,
+            "FS0:\\top\\deep\n"
+            "  FS0:\\top\\deep\\\n"
+            "  FS0:\\top\\\n"
+            "  FS0:\\top\\deep\\shrinks.txt\n"
+            "FS0:\\grows.txt\n"
+            "root 0 script 0 colour blue\n"
+            "executed: Success, 0\n");
+  EXPECT_EQ(FileContent("work/top/deep/shrinks.txt"), "short");
+  EXPECT_EQ(FileContent("work/grows.txt"), "muchlonger");
+  EXPECT_EQ(FileContent("work/top/new.txt"), "fresh");
+}
+
+}  // namespace
