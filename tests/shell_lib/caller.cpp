@@ -57,7 +57,8 @@ EFI_STATUS ListFiles(Words Rest) {
   return ForEachFile(Matches, [](const EFI_SHELL_FILE_INFO& Match) -> EFI_STATUS {
     PrintFormatted(u"%s\n", Match.FullName);
     EFI_SHELL_FILE_INFO* Entries = nullptr;
-    if (Failed(ShellProtocol->FindFilesInDir(TRY(OpenFileByPathText(Match.FullName)).Get(), &Entries))) return EFI_SUCCESS;
+    if (Failed(ShellProtocol->FindFilesInDir(TRY(OpenFileByPathText(Match.FullName)).Get(), &Entries)))
+      return EFI_SUCCESS;
     return ForEachFile(Entries, [](auto& Entry) { return PrintFormatted(u"  %s\n", Entry.FullName); });
   });
 }
@@ -79,7 +80,8 @@ struct JOB {
 };
 
 constexpr JOB Jobs[] = {{u"arguments", ShowArguments}, {u"state", ShowState}, {u"execute", ExecuteLine},
-                        {u"fail", EndWithError},       {u"lines", ShowLines}, {u"list", ListFiles}, {u"replace", ReplaceContent}};
+                        {u"fail", EndWithError},       {u"lines", ShowLines}, {u"list", ListFiles},
+                        {u"replace", ReplaceContent}};
 
 }  // namespace
 
