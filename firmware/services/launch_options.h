@@ -2,6 +2,8 @@
 // the first. It loads NAME.efi from its own folder.
 #pragma once
 
+#include "platform/uefi/types.h"
+
 inline constexpr char LauncherName[] = "Launcher";
 
 inline constexpr char ShellTask[] = "shell";  // also without load options
@@ -9,3 +11,7 @@ inline constexpr char FoyerTask[] = "foyer";
 
 // Only installs the stand-ins, and returns. The launcher is a driver, so they stay.
 inline constexpr char ServicesTask[] = "services";
+
+// The variable behind token 1 of the launcher's configuration database: a byte, 1 for the banner's test-key warning.
+inline constexpr char16_t TestKeyVariable[] = u"TestKeyUsed";
+inline constexpr EFI_GUID LauncherVendorGuid = "15E34CF4-432C-4962-AD49-94B904BD0BA5"_guid;

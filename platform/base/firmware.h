@@ -11,5 +11,8 @@ extern constinit EFI_RUNTIME_SERVICES* RuntimeServices;
 // Sets the four globals. Nothing else in the base library works before it.
 void AttachToFirmware(EFI_HANDLE Image, EFI_SYSTEM_TABLE* Table);
 
+// After a change to the system table or to a table of services.
+void UpdateTableHeaderCrc(EFI_TABLE_HEADER& Header);
+
 // The configuration table with this GUID, or null.
 void* FindConfigurationTable(const EFI_GUID& Guid);

@@ -2,7 +2,7 @@
 
 #include "platform/base/protocol.h"
 
-Result<Bytes> ReadFirmwareSection(EFI_HANDLE Volume, const EFI_GUID& FileName, EFI_SECTION_TYPE Type) {
+Result<Bytes> ReadFirmwareSection(EFI_HANDLE Volume, const EFI_GUID& FileName, uint8_t Type) {
   auto* Reader = TRY(HandleProtocol<EFI_FIRMWARE_VOLUME2_PROTOCOL>(Volume));
   void* Section = nullptr;
   size_t Size = 0;

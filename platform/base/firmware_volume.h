@@ -5,4 +5,4 @@
 #include "platform/uefi/firmware_volume.h"
 
 // A file's first section of a type.
-Result<Bytes> ReadFirmwareSection(EFI_HANDLE Volume, const EFI_GUID& FileName, EFI_SECTION_TYPE Type);
+Result<Bytes> ReadFirmwareSection(EFI_HANDLE Volume, const EFI_GUID& FileName, uint8_t Type);

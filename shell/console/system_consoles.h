@@ -5,8 +5,6 @@
 #include "platform/base/result.h"
 #include "platform/uefi/console.h"
 
-void UpdateTableHeaderCrc(EFI_TABLE_HEADER& Header);
-
 // Replaces one console of the system table, with its handle, and puts the old one back at its end.
 template <auto ConsoleSlot, auto HandleSlot>
 class ConsoleReplacement {

@@ -1,7 +1,9 @@
 // The launcher, the one boot path of both machines: installs the stand-ins, starts the drivers, connects the
 // controllers, runs the Shell or Foyer, and powers off with its exit code.
 #include "firmware/services/launch_options.h"
+#include "firmware/services/launcher/drivers.h"
 #include "firmware/services/launcher/stand_ins.h"
+#include "firmware/services/platform/variable_lock.h"
 #include "platform/base/device_path.h"
 #include "platform/base/format.h"
 #include "platform/base/protocol.h"
@@ -10,30 +12,10 @@
 
 namespace {
 
-constexpr StringView Drivers[] = {u"Ledgerly.efi", u"Quillon.efi", u"Bramble.efi", u"Tarrock.efi"};
-
-Result<DevicePath> BesideLauncher(StringView Name) {
-  auto* Self = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(ThisImage));
-  auto FileNode = OrEmpty(DevicePathView::From(Self->FilePath)).LastNode();
-  String Path = TRY(TextFromBytes(FileNode && FileNode->Is<FILEPATH_DEVICE_PATH>() ? FileNode->Data() : ByteView{}));
-  StringView Folder = Path.View().substr(0, Path.View().rfind(u'\\') + 1);
-  return DevicePathOfFile(Self->DeviceHandle, TRY(Concatenate({Folder.empty() ? u"\\" : Folder, Name})));
-}
-
 Result<EFI_HANDLE> Load(StringView Name) {
   EFI_HANDLE Image = nullptr;
   TRY(BootServices->LoadImage(false, ThisImage, TRY(BesideLauncher(Name)).Raw(), nullptr, 0, &Image));
   return Image;
-}
-
-// The machine is of use without a driver, so one that is absent or fails stops nothing.
-void StartDrivers() {
-  for (StringView Name : Drivers) {
-    auto Image = Load(Name);
-    if (Image.Status() == EFI_NOT_FOUND) continue;
-    EFI_STATUS Status = Image ? BootServices->StartImage(*Image, nullptr, nullptr) : Image.Status();
-    if (Failed(Status)) PrintToConsole("Cannot start %s: %r\n", Name, Status);
-  }
 }
 
 Result<> ConnectControllers() {
@@ -53,7 +35,8 @@ EFI_STATUS RunApplication(StringView Name, String& CommandLine) {
 EFI_STATUS Boot(bool WantsFoyer, StringView StartOptions) {
   BootServices->SetWatchdogTimer(0, 0, 0, nullptr);
   TRY(InstallStandIns());
-  StartDrivers();
+  TRY(StartDrivers());
+  EnforceVariableLocks();
   TRY(ConnectControllers());
   StringView Name = WantsFoyer ? u"Foyer.efi" : u"Shell.efi";
   String CommandLine =

@@ -5,6 +5,7 @@
 #include "firmware/services/hii/services.h"
 #include "firmware/services/launcher/u_boot.h"
 #include "firmware/services/network/network.h"
+#include "firmware/services/platform/variable_lock.h"
 #include "platform/base/format.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct STAND_IN {
 constexpr STAND_IN StandIns[] = {
     {"the repairs of U-Boot's services", RepairUBootServices},
     {"the device-path protocols", InstallDevicePathServices},
+    {"the variable lock", InstallVariableLock},
     {"the HII protocols", InstallHiiServices},
     {"the network stack", InstallNetworkServices},
 };

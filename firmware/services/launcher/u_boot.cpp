@@ -107,11 +107,6 @@ void ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, size_t DataSize, const 
   Runtime.ResetSystem(Type, Status, DataSize, Data);
 }
 
-Result<> UpdateCrc(EFI_TABLE_HEADER& Header) {
-  Header.CRC32 = 0;
-  return BootServices->CalculateCrc32(&Header, Header.HeaderSize, &Header.CRC32);
-}
-
 }  // namespace
 
 Result<> RepairUBootServices() {
@@ -131,6 +126,7 @@ Result<> RepairUBootServices() {
   SystemTable->ConOut->OutputString = OutputString;
   SystemTable->ConIn->ReadKeyStroke = ReadKeyStroke;
   Extended->ReadKeyStrokeEx = ReadKeyStrokeEx;
-  TRY(UpdateCrc(BootServices->Hdr));
-  return UpdateCrc(RuntimeServices->Hdr);
+  UpdateTableHeaderCrc(BootServices->Hdr);
+  UpdateTableHeaderCrc(RuntimeServices->Hdr);
+  return {};
 }

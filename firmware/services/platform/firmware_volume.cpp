@@ -25,17 +25,17 @@ Result<> FirmwareVolume::Install() {
   return {};
 }
 
-Result<> FirmwareVolume::AddSection(const EFI_GUID& FileName, EFI_SECTION_TYPE Type, Bytes Content) {
+Result<> FirmwareVolume::AddSection(const EFI_GUID& FileName, uint8_t Type, Bytes Content) {
   return Sections.Append({FileName, Type, std::move(Content)});
 }
 
-Result<ByteView> FirmwareVolume::FindSection(const EFI_GUID& FileName, EFI_SECTION_TYPE Type) const {
+Result<ByteView> FirmwareVolume::FindSection(const EFI_GUID& FileName, uint8_t Type) const {
   auto* Found = Sections.FindIf([&](auto& Section) { return Section.FileName == FileName && Section.Type == Type; });
   if (!Found) return EFI_NOT_FOUND;
   return ByteView{Found->Content};
 }
 
-Result<> FirmwareVolume::ReadSection(const EFI_GUID* FileName, EFI_SECTION_TYPE Type, size_t Instance, void** Buffer,
+Result<> FirmwareVolume::ReadSection(const EFI_GUID* FileName, uint8_t Type, size_t Instance, void** Buffer,
                                      size_t* Size, uint32_t* Authentication) const {
   if (!FileName || !Buffer || !Size || !Authentication) return EFI_INVALID_PARAMETER;
   if (Instance != 0) return EFI_NOT_FOUND;

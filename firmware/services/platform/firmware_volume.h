@@ -12,7 +12,7 @@ class FirmwareVolume : public EFI_FIRMWARE_VOLUME2_PROTOCOL {
   Result<> Install();
   EFI_HANDLE Handle() const { return Installed.Handle(); }
 
-  Result<> AddSection(const EFI_GUID& FileName, EFI_SECTION_TYPE Type, Bytes Content);
+  Result<> AddSection(const EFI_GUID& FileName, uint8_t Type, Bytes Content);
 
   // Loads a file's PE32 section, as an image that came from this volume.
   Result<EFI_HANDLE> LoadImage(const EFI_GUID& FileName);
@@ -20,12 +20,12 @@ class FirmwareVolume : public EFI_FIRMWARE_VOLUME2_PROTOCOL {
  private:
   struct SECTION {
     EFI_GUID FileName;
-    EFI_SECTION_TYPE Type;
+    uint8_t Type;
     Bytes Content;
   };
 
-  Result<ByteView> FindSection(const EFI_GUID& FileName, EFI_SECTION_TYPE Type) const;
-  Result<> ReadSection(const EFI_GUID* FileName, EFI_SECTION_TYPE Type, size_t Instance, void** Buffer, size_t* Size,
+  Result<ByteView> FindSection(const EFI_GUID& FileName, uint8_t Type) const;
+  Result<> ReadSection(const EFI_GUID* FileName, uint8_t Type, size_t Instance, void** Buffer, size_t* Size,
                        uint32_t* Authentication) const;
 
   Vector<SECTION> Sections;

@@ -20,10 +20,9 @@ EFI_STATUS SetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t At
 
 EFI_STATUS SubmitLockRequest(const VARIABLE_LOCK_REQUEST_PROTOCOL*, const char16_t* Name, const EFI_GUID* Vendor) {
   if (ViewOf(Name).empty() || !Vendor) return EFI_INVALID_PARAMETER;
+  if (FirmwareSetVariable) return EFI_ACCESS_DENIED;
   if (!IsLocked(Name, *Vendor)) TRY(LockedVariables.Append({TRY(String::From(Name)), *Vendor}));
-  if (FirmwareSetVariable) return EFI_SUCCESS;
-  FirmwareSetVariable = std::exchange(RuntimeServices->SetVariable, SetVariable);
-  return UpdateTableCrc(RuntimeServices->Hdr);
+  return EFI_SUCCESS;
 }
 
 constexpr VARIABLE_LOCK_REQUEST_PROTOCOL LockRequest{SubmitLockRequest};
@@ -34,4 +33,9 @@ Result<> InstallVariableLock() {
   if (!LocateProtocol<VARIABLE_LOCK_REQUEST_PROTOCOL>())
     TRY(InstalledProtocol::Install<VARIABLE_LOCK_REQUEST_PROTOCOL>(nullptr, &LockRequest)).Keep();
   return {};
+}
+
+void EnforceVariableLocks() {
+  FirmwareSetVariable = std::exchange(RuntimeServices->SetVariable, SetVariable);
+  UpdateTableHeaderCrc(RuntimeServices->Hdr);
 }

@@ -1,7 +1,10 @@
-// The variable-lock request: SetVariable answers EFI_WRITE_PROTECTED for a locked variable from then on.
+// The variable-lock request, which drivers make while they start.
 #pragma once
 
 #include "platform/base/result.h"
 
 // Leaves the firmware's own in place, if it has one.
 Result<> InstallVariableLock();
+
+// From now on a write to a locked variable is EFI_WRITE_PROTECTED, and a further request EFI_ACCESS_DENIED.
+void EnforceVariableLocks();

@@ -1,0 +1,298 @@
+// Ledgerly, as a client sees it through its protocols.
+#include "firmware/services/platform/database_builder.h"
+#include "firmware/services/platform/firmware_volume.h"
+#include "firmware/services/platform/hob_list.h"
+#include "platform/base/variable.h"
+#include "platform/uefi/hob.h"
+#include "platform/uefi/image.h"
+#include "platform/uefi/pcd.h"
+#include "platform/uefi/variable_lock.h"
+#include "tests/fixture/fixture.h"
+
+namespace {
+
+using enum PCD_STORAGE;
+
+constexpr EFI_GUID Board = "11111111-0000-0000-0000-000000000000"_guid;
+constexpr EFI_GUID Audio = "22222222-0000-0000-0000-000000000000"_guid;
+constexpr EFI_GUID Vendor = "33333333-0000-0000-0000-000000000000"_guid;
+constexpr uintptr_t ProductData = Host::PhysicalMemoryStart;
+
+enum : size_t { Flag = 1, Speed, EarlyExtended, Serial, Title, Blob, Product, Volume16, Label, Distant, Rate, Lanes };
+
+constexpr TOKEN_DECLARATION PeiTokens[] = {
+    {.Name = "Board.Flag", .DatumSize = 1, .IsBoolean = true, .Number = 1},
+    {.Name = "Board.Speed", .DatumSize = 4, .Number = 100},
+    {.Name = "Board.Early", .DatumSize = 2, .Number = 0xE, .Space = &Board, .ExtendedToken = 70},
+};
+constexpr TOKEN_DECLARATION DxeTokens[] = {
+    {.Name = "Board.Serial", .DatumSize = 8, .Number = 0x1122334455667788},
+    {.Name = "Board.Title", .Storage = String, .Data = "abc", .MaximumSize = 6},
+    {.Name = "Board.Blob", .Data = "xy", .MaximumSize = 4},
+    {.Name = "Board.Product", .Storage = Vpd, .Number = ProductData, .MaximumSize = 5},
+    {.Name = "Setup.Volume", .Storage = Hii, .DatumSize = 2, .Number = 0x3231, .Variable = {u"Setup", Vendor, 1}},
+    {.Name = "Setup.Label", .Storage = HiiString, .Data = "hi", .MaximumSize = 8, .Variable = {u"Setup", Vendor, 4}},
+    {.Name = "Keys.Distant", .Storage = Hii, .DatumSize = 1, .Variable = {u"Keys", Vendor, 3, VolatileVariable, true}},
+    {.Name = "Audio.Rate", .DatumSize = 4, .Number = 48000, .Space = &Audio, .ExtendedToken = 5},
+    {.Name = "Board.Lanes", .DatumSize = 1, .Number = 4, .Space = &Board, .ExtendedToken = 9},
+};
+constexpr SKU_DECLARATION PeiSkus[] = {{5, 1, 500}, {7, 1, 700}};
+constexpr SKU_DECLARATION DxeSkus[] = {{5, 0, 0x55}, {0x10007, 0, 0x77}, {8, 0, 0x88}};
+
+using Image = std::vector<uint8_t>;
+
+Image Built(const PART_DECLARATION& Part) {
+  Bytes Data = *BuildDatabasePart(Part);
+  return {Data.begin(), Data.end()};
+}
+
+template <class T>
+T& At(Image& Part, size_t Offset = 0) {
+  return *reinterpret_cast<T*>(Part.data() + Offset);
+}
+
+class Ledgerly : public MachineTest {
+ protected:
+  EFI_STATUS StartWith(const Image& Dxe, const Image& Hobs) {
+    HobList = Hobs;
+    if (!Hobs.empty()) BootServices->InstallConfigurationTable(&EFI_HOB_LIST_GUID, HobList.data());
+    auto* Flash = Make<FirmwareVolume>()->Release();
+    TRY(Flash->Install());
+    if (!Dxe.empty()) TRY(Flash->AddSection(PCD_DRIVER_FILE_GUID, EFI_SECTION_RAW, TRY(Bytes::From(Dxe))));
+    EFI_HANDLE Driver = LoadImage("Ledgerly");
+    TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(Driver))->DeviceHandle = Flash->Handle();
+    TRY(BootServices->StartImage(Driver, nullptr, nullptr));
+    Pcd = TRY(LocateProtocol<EFI_PCD_PROTOCOL>());
+    Tokens = TRY(LocateProtocol<PCD_TOKEN_ACCESS_PROTOCOL>());
+    PcdInfo = TRY(LocateProtocol<EFI_GET_PCD_INFO_PROTOCOL>());
+    TokenInfo = TRY(LocateProtocol<PCD_TOKEN_INFO_PROTOCOL>());
+    return EFI_SUCCESS;
+  }
+
+  static Image DxePart() { return Built({DxeTokens, DxeSkus, std::size(PeiTokens)}); }
+
+  static Image PeiHobs(uint64_t Sku = 0) {
+    Image Part = Built({PeiTokens, PeiSkus, 0, Sku});
+    Bytes List = *BuildHobList(PCD_PEI_DATABASE_HOB_GUID, {Part, Part});
+    return {List.begin(), List.end()};
+  }
+
+  void StartSample() { ASSERT_OK(StartWith(DxePart(), PeiHobs())); }
+
+  std::string Pointed(size_t Token) { return {static_cast<char*>(Tokens->ReadPointer(Token)), Tokens->ReadSize(Token)}; }
+
+  std::pair<EFI_STATUS, size_t> Point(size_t Token, std::string Data) {
+    size_t Size = Data.size();
+    EFI_STATUS Status = Tokens->WritePointer(Token, &Size, Data.data());
+    return {Status, Size};
+  }
+
+  static std::pair<std::string, uint32_t> Stored(StringView Name) {
+    uint32_t Attributes = 0;
+    Bytes Data = OrEmpty(ReadVariable(Name, Vendor, &Attributes));
+    return {{Data.begin(), Data.end()}, Attributes};
+  }
+
+  std::vector<size_t> Walk(const EFI_GUID* Space) {
+    std::vector<size_t> Numbers;
+    size_t Number = 0;
+    while (Pcd->GetNextToken(Space, &Number) == EFI_SUCCESS && Numbers.size() < 20) Numbers.push_back(Number);
+    EXPECT_EQ(Number, 0u);
+    return Numbers;
+  }
+
+  Image HobList;
+  EFI_PCD_PROTOCOL* Pcd = nullptr;
+  PCD_TOKEN_ACCESS_PROTOCOL* Tokens = nullptr;
+  EFI_GET_PCD_INFO_PROTOCOL* PcdInfo = nullptr;
+  PCD_TOKEN_INFO_PROTOCOL* TokenInfo = nullptr;
+};
+
+using namespace std::string_literals;
+
+TEST_F(Ledgerly, ServesEveryKindOfStorage) {
+  StartSample();
+  CopyBytes(WritableBytesAt(reinterpret_cast<void*>(ProductData), 5), BytesOf(AsciiView{"vital"}));
+  EXPECT_TRUE(Tokens->ReadBoolean(Flag));
+  EXPECT_EQ(Tokens->ReadUint64(Serial), 0x1122334455667788u);
+  EXPECT_EQ(Tokens->ReadUint16(Volume16), 0x3231);
+  EXPECT_EQ(Pointed(Title) + Pointed(Blob) + Pointed(Product) + Pointed(Label), "abcxyvitalhi");
+  EXPECT_EQ(Pcd->Get16(&Board, 70), 0xE);
+  EXPECT_EQ(Tokens->ReadUint8InSpace(&Board, 9), 4);
+
+  EXPECT_OK(Tokens->WriteUint32(Speed, 7));
+  EXPECT_OK(Pcd->Set32(&Audio, 5, 44100));
+  EXPECT_OK(Point(Title, "abcdef").first);
+  EXPECT_OK(Point(Blob, "z").first);
+  EXPECT_EQ(Tokens->ReadUint32(Speed) + Tokens->ReadUint32(Rate), 44107u);
+  EXPECT_EQ(Pointed(Title) + Pointed(Blob), "abcdefz");
+}
+
+TEST_F(Ledgerly, RefusesWhatDoesNotFitAndTouchesNothing) {
+  StartSample();
+  EXPECT_EQ(Point(Title, "1234567"), std::pair(EFI_INVALID_PARAMETER, size_t{6}));
+  EXPECT_EQ(Point(Serial, "1"), std::pair(EFI_INVALID_PARAMETER, size_t{8}));
+  EXPECT_EQ(Point(Product, "1").first, EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Tokens->WriteUint16(Speed, 1), EFI_INVALID_PARAMETER);
+  for (size_t Unknown : {size_t{0}, size_t{Lanes + 1}, SIZE_MAX}) {
+    EXPECT_EQ(Tokens->WriteUint8(Unknown, 1), EFI_NOT_FOUND);
+    EXPECT_EQ(Tokens->ReadUint64(Unknown) + Tokens->ReadSize(Unknown), 0u);
+    EXPECT_EQ(Tokens->ReadPointer(Unknown), nullptr);
+  }
+  EXPECT_EQ(Pcd->Set8(&Audio, 9, 1), EFI_NOT_FOUND);
+  EXPECT_EQ(Pcd->GetPtr(&Vendor, 5), nullptr);
+  EXPECT_EQ(Pointed(Title), "abc");
+  EXPECT_EQ(Tokens->ReadUint64(Speed), 100u);
+}
+
+TEST_F(Ledgerly, KeepsTokensInTheirVariables) {
+  StartSample();
+  EXPECT_OK(Tokens->WriteUint16(Volume16, 0x3837));
+  EXPECT_EQ(Stored(u"Setup"), std::pair("\00078\0hi"s, LastingVariable));
+
+  ASSERT_OK(DeleteVariable(u"Setup", Vendor));
+  ASSERT_OK(WriteVariable(u"Setup", Vendor, EFI_VARIABLE_BOOTSERVICE_ACCESS, BytesOf(AsciiView{"-AB"})));
+  EXPECT_EQ(Tokens->ReadUint16(Volume16), 0x4241);
+  EXPECT_OK(Point(Label, "new").first);
+  EXPECT_EQ(Stored(u"Setup"), std::pair("-AB\0new"s, uint32_t{EFI_VARIABLE_BOOTSERVICE_ACCESS}));
+  EXPECT_EQ(Pointed(Label), "new");
+
+  EXPECT_OK(Tokens->WriteUint8(Distant, '!'));
+  EXPECT_EQ(Stored(u"Keys"), std::pair("\0\0\0!"s, VolatileVariable));
+}
+
+TEST_F(Ledgerly, AWriteThatFailsLeavesTheValueAndItsSize) {
+  for (FAULT Kind : {FAULT::VariableWrite, FAULT::Allocation}) {
+    EFI_STATUS Status{};
+    EXPECT_GT(SweepFaults({.Kind = Kind,
+                           .Prepare = [&] { StartSample(); },
+                           .Work = [&] { Status = Point(Label, "longer").first; },
+                           .Verify =
+                               [&](bool Struck) {
+                                 EXPECT_EQ(Failed(Status), Struck);
+                                 EXPECT_EQ(Pointed(Label), Struck ? "hi" : "longer");
+                               }}),
+              0u);
+  }
+}
+
+TEST_F(Ledgerly, CallbacksSeeAWriteFirstAndMayChangeIt) {
+  static std::vector<std::pair<bool, size_t>> Calls;
+  static EFI_PCD_PROTOCOL* Service;
+  static constexpr EFI_PCD_PROTOCOL_CALLBACK Doubler = [](const EFI_GUID* Space, size_t Number, void* Data, size_t) {
+    Calls.emplace_back(Space != nullptr, Number);
+    *static_cast<uint8_t*>(Data) *= 2;
+  };
+  static const EFI_PCD_PROTOCOL_CALLBACK Once = [](const EFI_GUID*, size_t Number, void*, size_t) {
+    EXPECT_OK(Service->CancelCallback(nullptr, Number, Once));
+  };
+  StartSample();
+  Service = Pcd;
+  for (auto Function : {Once, Doubler, Doubler}) EXPECT_OK(Pcd->CallbackOnSet(nullptr, Speed, Function));
+  EXPECT_OK(Pcd->CallbackOnSet(&Board, 9, Doubler));
+  EXPECT_EQ(Pcd->CallbackOnSet(&Board, 10, Doubler), EFI_NOT_FOUND);
+
+  EXPECT_OK(Tokens->WriteUint32(Speed, 21));
+  EXPECT_EQ(Tokens->ReadUint32(Speed), 42u);
+  EXPECT_EQ(Tokens->WriteUint8(Speed, 1), EFI_INVALID_PARAMETER);  // no call
+  EXPECT_OK(Tokens->WriteUint8(Lanes, 1));                         // no call
+  EXPECT_EQ(Pcd->Set16(&Board, 9, 1), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Calls, (decltype(Calls){{false, Speed}, {true, 9}}));
+
+  EXPECT_OK(Pcd->CancelCallback(nullptr, Speed, Doubler));
+  EXPECT_EQ(Pcd->CancelCallback(nullptr, Speed, Doubler), EFI_INVALID_PARAMETER);
+}
+
+TEST_F(Ledgerly, OneSkuIsSelectedOnce) {
+  struct CASE {
+    uint64_t AtStart;
+    std::vector<size_t> Asked;
+    uint64_t Sku, Speed, SerialsLastByte;
+  };
+  for (auto& Case : {CASE{0, {6, 0, 5, 0x10007}, 5, 500, 0x55}, {0, {0x10007}, 0x10007, 700, 0x77},
+                     {0, {8}, 0, 100, 0x88}, {5, {8}, 5, 100, 0x55}, {9, {}, 9, 100, 0x88}}) {
+    StartAfresh();
+    ASSERT_OK(StartWith(DxePart(), PeiHobs(Case.AtStart)));
+    for (size_t Sku : Case.Asked) Pcd->SetSku(Sku);
+    EXPECT_EQ(PcdInfo->GetSku(), Case.Sku);
+    EXPECT_EQ(Tokens->ReadUint32(Speed), Case.Speed);
+    EXPECT_EQ(Tokens->ReadUint64(Serial), Case.SerialsLastByte == 0x88 ? 0x1122334455667788 : Case.SerialsLastByte);
+  }
+}
+
+TEST_F(Ledgerly, EnumeratesAndDescribesBothParts) {
+  StartSample();
+  EXPECT_EQ(Walk(nullptr), (std::vector<size_t>{1, 2, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(Walk(&Board), (std::vector<size_t>{70, 9}));
+  std::vector<EFI_GUID> Spaces;
+  for (const EFI_GUID* Space = nullptr; Pcd->GetNextTokenSpace(&Space) == EFI_SUCCESS;) Spaces.push_back(*Space);
+  EXPECT_EQ(Spaces, (std::vector{Board, Audio}));
+
+  struct CASE {
+    const EFI_GUID* Space;
+    size_t Number;
+    EFI_PCD_TYPE Type;
+    size_t Size;
+    AsciiView Name;
+  };
+  for (auto& Case : {CASE{nullptr, Flag, EFI_PCD_TYPE_BOOL, 1, "Board.Flag"}, {nullptr, Title, EFI_PCD_TYPE_PTR, 3, "Board.Title"},
+                     {nullptr, 0, EFI_PCD_TYPE_8, 0, ""}, {&Board, 9, EFI_PCD_TYPE_8, 1, "Board.Lanes"},
+                     {&Audio, 0, EFI_PCD_TYPE_8, 0, "Audio"}}) {
+    EFI_PCD_INFO Info{};
+    ASSERT_OK(TokenInfo->DescribeTokenInSpace(Case.Space, Case.Number, &Info));
+    EXPECT_EQ(std::tuple(Info.PcdType, Info.PcdSize, AsciiString::Adopt(Info.PcdName).View()),
+              std::tuple(Case.Type, Case.Size, Case.Name));
+  }
+  EFI_PCD_INFO Info{};
+  EXPECT_EQ(TokenInfo->DescribeToken(EarlyExtended, &Info), EFI_NOT_FOUND);
+  EXPECT_EQ(PcdInfo->GetInfo(&Audio, 9, &Info), EFI_NOT_FOUND);
+}
+
+TEST_F(Ledgerly, AsksForLocksWheneverTheLockArrives) {
+  static std::u16string Requests;
+  static constexpr VARIABLE_LOCK_REQUEST_PROTOCOL Lock{[](auto*, const char16_t* Name, const EFI_GUID* Guid) {
+    if (*Guid == Vendor) Requests += Name;
+    return EFI_SUCCESS;
+  }};
+  auto Installed = InstalledProtocol::Install<VARIABLE_LOCK_REQUEST_PROTOCOL>(nullptr, &Lock);
+  StartSample();
+  Installed = InstalledProtocol::Install<VARIABLE_LOCK_REQUEST_PROTOCOL>(nullptr, &Lock);
+  EXPECT_EQ(Requests, u"KeysKeys");
+}
+
+TEST_F(Ledgerly, ADamagedDatabaseInstallsNothing) {
+  using Header = PCD_DATABASE_IMAGE;
+  auto Record = [](Image& Part) { return AlignUp<size_t>(At<Header>(Part).DatabaseLength, 8); };
+  const std::function<void(Image& Dxe, Image& Hobs)> Damages[] = {
+      [](Image& Dxe, Image&) { Dxe.clear(); },
+      [](Image& Dxe, Image&) { Dxe.resize(At<Header>(Dxe).DatabaseLength - 1); },
+      [](Image& Dxe, Image&) { At<Header>(Dxe).TokenTableStart = 0xFFFFFFFC; },
+      [](Image& Dxe, Image&) { At<Header>(Dxe).ExtendedTokenCount = 10; },
+      [](Image& Dxe, Image&) { At<Header>(Dxe).GuidCount = 1; },
+      [](Image& Dxe, Image&) { At<uint32_t>(Dxe, At<Header>(Dxe).TokenTableStart) |= 0xF0000; },
+      [](Image& Dxe, Image&) { At<PCD_SIZE_SLOT>(Dxe, At<Header>(Dxe).SizeTableStart).MaximumSize = 0x8000; },
+      [](Image& Dxe, Image&) { At<PCD_EXTENDED_MAP_ENTRY>(Dxe, At<Header>(Dxe).ExtendedMapStart).LocalToken = 13; },
+      [](Image& Dxe, Image&) { At<uint64_t>(Dxe, At<Header>(Dxe).SkuTableStart) = UINT64_MAX; },
+      [&](Image& Dxe, Image&) { At<PCD_SKU_DELTA_RECORD>(Dxe, Record(Dxe)).RecordLength = 0; },
+      [&](Image& Dxe, Image&) { At<PCD_SKU_DELTA>(Dxe, Record(Dxe) + 20).Offset = At<Header>(Dxe).DatabaseLength; },
+      [](Image&, Image& Hobs) { At<EFI_HOB_GENERIC_HEADER>(Hobs).HobLength = 0; },
+      [](Image&, Image& Hobs) { At<Header>(Hobs, sizeof(EFI_HOB_GUID_TYPE)).DatabaseLength = 0x8000; },
+  };
+  for (auto& Damage : Damages) {
+    SCOPED_TRACE(&Damage - Damages);
+    StartAfresh();
+    Image Dxe = DxePart(), Hobs = PeiHobs();
+    Damage(Dxe, Hobs);
+    EXPECT_EQ(StartWith(Dxe, Hobs), Dxe.empty() ? EFI_NOT_FOUND : EFI_VOLUME_CORRUPTED);
+    EXPECT_FALSE(LocateProtocol<EFI_PCD_PROTOCOL>());
+    CheckLeaks();
+  }
+}
+
+TEST_F(Ledgerly, WithoutAnEarlierPhaseTheDxePartCountsFromOne) {
+  ASSERT_OK(StartWith(Built({DxeTokens}), {}));
+  EXPECT_EQ(Tokens->ReadUint64(1), 0x1122334455667788u);
+  EXPECT_EQ(Walk(nullptr).size(), 7u);
+}
+
+}  // namespace
