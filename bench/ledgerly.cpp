@@ -22,16 +22,17 @@ double NanosecondsPerRead(size_t TokenCount) {
 
   constexpr size_t Reads = 1'000'000;
   return Milliseconds([&] {
-    for (size_t Read = 0; Read < Reads; ++Read) {
-      size_t Token = Read % TokenCount + 1;
-      if (!Tokens->ReadPointer(Token) || Tokens->ReadSize(Token) != 5) throw std::runtime_error("a wrong value");
-    }
-  }) * 1e6 / Reads;
+           for (size_t Read = 0; Read < Reads; ++Read) {
+             size_t Token = Read % TokenCount + 1;
+             if (!Tokens->ReadPointer(Token) || Tokens->ReadSize(Token) != 5) throw std::runtime_error("a wrong value");
+           }
+         }) *
+         1e6 / Reads;
 }
 
 }  // namespace
 
 BENCHMARK(ledgerly) {
-  ReportRatio({"Ledgerly: a read among 10,000 tokens", NanosecondsPerRead(10'000)}, {"among 10", NanosecondsPerRead(10)},
-              "ns", AtMost(2));
+  ReportRatio({"Ledgerly: a read among 10,000 tokens", NanosecondsPerRead(10'000)},
+              {"among 10", NanosecondsPerRead(10)}, "ns", AtMost(2));
 }

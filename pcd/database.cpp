@@ -88,7 +88,8 @@ Result<TOKEN> PcdDatabase::GetLocalTokenEntry(size_t LocalToken) const {
   return Part->Token(Index);
 }
 
-std::optional<PCD_EXTENDED_MAP_ENTRY> PcdDatabase::FindExtended(const EFI_GUID& Space, std::optional<size_t> Number) const {
+std::optional<PCD_EXTENDED_MAP_ENTRY> PcdDatabase::FindExtended(const EFI_GUID& Space,
+                                                                std::optional<size_t> Number) const {
   for (auto* Part : {&Pei, &Dxe})
     if (auto Index = Part->FindExtended(Space, Number)) return Part->ExtendedEntry(*Index);
   return std::nullopt;

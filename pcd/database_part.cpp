@@ -77,7 +77,8 @@ Result<ByteSpan> DatabasePart::RoomOf(const TOKEN& Token, size_t Size) const {
     case PCD_STORAGE::InPlace:
     case PCD_STORAGE::Hii: return BytesIn(Offset, Size);
     case PCD_STORAGE::String:
-    case PCD_STORAGE::HiiString: return BytesIn(size_t{Header.StringTableStart} + TRY(ReadAt<uint32_t>(Memory, Offset)), Size);
+    case PCD_STORAGE::HiiString:
+      return BytesIn(size_t{Header.StringTableStart} + TRY(ReadAt<uint32_t>(Memory, Offset)), Size);
     case PCD_STORAGE::Vpd: {
       uintptr_t Address = TRY(ReadAt<uint32_t>(Memory, Offset));
       return WritableBytesAt(reinterpret_cast<void*>(Address), Address ? Size : 0);
@@ -121,7 +122,8 @@ PCD_EXTENDED_MAP_ENTRY DatabasePart::ExtendedEntry(size_t Index) const {
   return OrEmpty(TableEntry<PCD_EXTENDED_MAP_ENTRY>(Header.ExtendedMapStart, Index));
 }
 
-std::optional<size_t> DatabasePart::FindExtended(const EFI_GUID& Space, std::optional<size_t> Number, size_t Start) const {
+std::optional<size_t> DatabasePart::FindExtended(const EFI_GUID& Space, std::optional<size_t> Number,
+                                                 size_t Start) const {
   size_t GuidIndex = 0;
   while (GuidIndex < Header.GuidCount && OrEmpty(Guid(GuidIndex)) != Space) ++GuidIndex;
   if (GuidIndex == Header.GuidCount) return std::nullopt;

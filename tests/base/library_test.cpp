@@ -18,8 +18,10 @@ class Base : public MachineTest {
 TEST_F(Base, PrintsEveryConversion) {
   EFI_TIME Time{.Year = 2026, .Month = 3, .Day = 7, .Hour = 9, .Minute = 5};
   const std::pair<std::string, std::string> Cases[] = {
-      {Printed("%d %d %u %Ld", -5, UINT64_MAX, -1, INT64_MIN), "-5 18446744073709551615 4294967295 -9223372036854775808"},
-      {Printed("%x %4x %4X %04x %L016x %x", 0xAB, 0xAB, 0xAB, 10, 1, int8_t{-1}), "AB   AB 00AB 000A 0000000000000001 FF"},
+      {Printed("%d %d %u %Ld", -5, UINT64_MAX, -1, INT64_MIN),
+       "-5 18446744073709551615 4294967295 -9223372036854775808"},
+      {Printed("%x %4x %4X %04x %L016x %x", 0xAB, 0xAB, 0xAB, 10, 1, int8_t{-1}),
+       "AB   AB 00AB 000A 0000000000000001 FF"},
       {Printed("[%5d][%-5d][%05d][%.3d][% d]", -42, 42, -42, 7, 7), "[  -42][42   ][-0042][007][ 7]"},
       {Printed("[% ,L11d][%,ld][%,d][%0*lx]", 1234567, 999, -1000, 4, 0xF), "[  1,234,567][999][-1,000][000F]"},
       {Printed("[%-5s][%5a][%2S][%*a]", u"ab", "cd", u"long", 3, ""), "[ab   ][   cd][long][   ]"},
@@ -56,14 +58,16 @@ TEST_F(Base, AContainerThatCannotGrowStaysAsItWas) {
     return {};
   };
   Result<> Outcome;
-  size_t Rounds = SweepFaults({.Work = [&] { Outcome = Work(); }, .Verify = [&](bool Struck) {
-                                 EXPECT_EQ(Outcome.Status(), Struck ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS);
-                                 EXPECT_EQ(Text.CStr(), Expected);
-                                 std::u16string Initials;
-                                 for (auto& Word : Words) Initials += Word[0];
-                                 if (!Struck) EXPECT_EQ(Initials, u"bdfhjigeca");
-                                 Words = {}, Text = {}, Expected = {};
-                               }});
+  size_t Rounds = SweepFaults({.Work = [&] { Outcome = Work(); },
+                               .Verify =
+                                   [&](bool Struck) {
+                                     EXPECT_EQ(Outcome.Status(), Struck ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS);
+                                     EXPECT_EQ(Text.CStr(), Expected);
+                                     std::u16string Initials;
+                                     for (auto& Word : Words) Initials += Word[0];
+                                     if (!Struck) EXPECT_EQ(Initials, u"bdfhjigeca");
+                                     Words = {}, Text = {}, Expected = {};
+                                   }});
   EXPECT_GT(Rounds, 10u);
 }
 

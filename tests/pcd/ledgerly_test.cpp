@@ -79,7 +79,9 @@ class Ledgerly : public MachineTest {
 
   void StartSample() { ASSERT_OK(StartWith(DxePart(), PeiHobs())); }
 
-  std::string Pointed(size_t Token) { return {static_cast<char*>(Tokens->ReadPointer(Token)), Tokens->ReadSize(Token)}; }
+  std::string Pointed(size_t Token) {
+    return {static_cast<char*>(Tokens->ReadPointer(Token)), Tokens->ReadSize(Token)};
+  }
 
   std::pair<EFI_STATUS, size_t> Point(size_t Token, std::string Data) {
     size_t Size = Data.size();
@@ -207,16 +209,20 @@ TEST_F(Ledgerly, OneSkuIsSelectedOnce) {
   struct CASE {
     uint64_t AtStart;
     std::vector<size_t> Asked;
-    uint64_t Sku, Speed, SerialsLastByte;
+    uint64_t Sku, Speed, Serial;
   };
-  for (auto& Case : {CASE{0, {6, 0, 5, 0x10007}, 5, 500, 0x55}, {0, {0x10007}, 0x10007, 700, 0x77},
-                     {0, {8}, 0, 100, 0x88}, {5, {8}, 5, 100, 0x55}, {9, {}, 9, 100, 0x88}}) {
+  constexpr uint64_t Unchanged = DxeTokens[0].Number;
+  for (auto& Case : {CASE{0, {6, 0, 5, 0x10007}, 5, 500, 0x55},
+                     {0, {0x10007}, 0x10007, 700, 0x77},
+                     {0, {8}, 0, 100, Unchanged},
+                     {5, {8}, 5, 100, 0x55},
+                     {9, {}, 9, 100, Unchanged}}) {
     StartAfresh();
     ASSERT_OK(StartWith(DxePart(), PeiHobs(Case.AtStart)));
     for (size_t Sku : Case.Asked) Pcd->SetSku(Sku);
     EXPECT_EQ(PcdInfo->GetSku(), Case.Sku);
     EXPECT_EQ(Tokens->ReadUint32(Speed), Case.Speed);
-    EXPECT_EQ(Tokens->ReadUint64(Serial), Case.SerialsLastByte == 0x88 ? 0x1122334455667788 : Case.SerialsLastByte);
+    EXPECT_EQ(Tokens->ReadUint64(Serial), Case.Serial);
   }
 }
 
@@ -235,8 +241,10 @@ TEST_F(Ledgerly, EnumeratesAndDescribesBothParts) {
     size_t Size;
     AsciiView Name;
   };
-  for (auto& Case : {CASE{nullptr, Flag, EFI_PCD_TYPE_BOOL, 1, "Board.Flag"}, {nullptr, Title, EFI_PCD_TYPE_PTR, 3, "Board.Title"},
-                     {nullptr, 0, EFI_PCD_TYPE_8, 0, ""}, {&Board, 9, EFI_PCD_TYPE_8, 1, "Board.Lanes"},
+  for (auto& Case : {CASE{nullptr, Flag, EFI_PCD_TYPE_BOOL, 1, "Board.Flag"},
+                     {nullptr, Title, EFI_PCD_TYPE_PTR, 3, "Board.Title"},
+                     {nullptr, 0, EFI_PCD_TYPE_8, 0, ""},
+                     {&Board, 9, EFI_PCD_TYPE_8, 1, "Board.Lanes"},
                      {&Audio, 0, EFI_PCD_TYPE_8, 0, "Audio"}}) {
     EFI_PCD_INFO Info{};
     ASSERT_OK(TokenInfo->DescribeTokenInSpace(Case.Space, Case.Number, &Info));
@@ -263,7 +271,7 @@ TEST_F(Ledgerly, AsksForLocksWheneverTheLockArrives) {
 TEST_F(Ledgerly, ADamagedDatabaseInstallsNothing) {
   using Header = PCD_DATABASE_IMAGE;
   auto Record = [](Image& Part) { return AlignUp<size_t>(At<Header>(Part).DatabaseLength, 8); };
-  const std::function<void(Image& Dxe, Image& Hobs)> Damages[] = {
+  const std::function<void(Image & Dxe, Image & Hobs)> Damages[] = {
       [](Image& Dxe, Image&) { Dxe.clear(); },
       [](Image& Dxe, Image&) { Dxe.resize(At<Header>(Dxe).DatabaseLength - 1); },
       [](Image& Dxe, Image&) { At<Header>(Dxe).TokenTableStart = 0xFFFFFFFC; },

@@ -7,6 +7,9 @@
 namespace Host {
 namespace {
 
+// UEFI 2.10, 7.1 promises only TPL_CALLBACK, but a configuration database reaches its variables under its own lock.
+constexpr EFI_TPL HighestVariableTpl = TPL_NOTIFY;
+
 // Both count names and data.
 constexpr size_t StoreCapacity = 16 << 20;
 constexpr size_t LargestVariable = 1 << 20;
@@ -110,7 +113,7 @@ EFI_STATUS CheckAttributes(uint32_t Attributes) {
 
 EFI_STATUS SetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t Attributes, size_t Size,
                        const void* Data) {
-  RequireTpl(TPL_CALLBACK, "SetVariable");
+  RequireTpl(HighestVariableTpl, "SetVariable");
   if (!Name || !*Name || !Vendor || (Size != 0 && !Data)) return EFI_INVALID_PARAMETER;
   const KEY Key{Name, *Vendor};
   const bool Append = Attributes & EFI_VARIABLE_APPEND_WRITE;
@@ -128,7 +131,7 @@ EFI_STATUS SetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t At
 }
 
 EFI_STATUS GetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t* Attributes, size_t* Size, void* Data) {
-  RequireTpl(TPL_CALLBACK, "GetVariable");
+  RequireTpl(HighestVariableTpl, "GetVariable");
   if (!Name || !Vendor || !Size) return EFI_INVALID_PARAMETER;
   Position Variable = TRY(Find({Name, *Vendor}));
   if (Attributes) *Attributes = Variable->Attributes;

@@ -53,7 +53,8 @@ Result<EFI_HANDLE> FirmwareVolume::LoadImage(const EFI_GUID& FileName) {
   DevicePath FileNode;
   TRY(FileNode.AppendNode(MEDIA_FW_VOL_FILEPATH_DEVICE_PATH{.FvFileName = FileName}));
   EFI_HANDLE Image = nullptr;
-  TRY(BootServices->LoadImage(false, ThisImage, TRY(DevicePath::Join(Path, FileNode)).Raw(), Code.data(), Code.size(), &Image));
+  TRY(BootServices->LoadImage(false, ThisImage, TRY(DevicePath::Join(Path, FileNode)).Raw(), Code.data(), Code.size(),
+                              &Image));
 
   // A firmware without volumes of its own cannot tell the device from the file in such a path.
   auto* Loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(Image));

@@ -13,7 +13,8 @@ bool IsLocked(StringView Name, const EFI_GUID& Vendor) {
   return LockedVariables.FindIf([&](auto& Locked) { return Locked.Vendor == Vendor && Locked.Name == Name; });
 }
 
-EFI_STATUS SetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t Attributes, size_t Size, const void* Data) {
+EFI_STATUS SetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t Attributes, size_t Size,
+                       const void* Data) {
   if (Name && Vendor && IsLocked(Name, *Vendor)) return EFI_WRITE_PROTECTED;
   return FirmwareSetVariable(Name, Vendor, Attributes, Size, Data);
 }
