@@ -24,9 +24,9 @@ std::jthread Serve(const HOST_LISTENER& Listener) {
 double MebibytesPerSecond(const std::function<bool(ByteSpan Buffer)>& Read) {
   Frame Buffer(ReadSize);
   return Reads * 1000 / Milliseconds([&] {
-    for (int Count = 0; Count < Reads; ++Count)
-      if (!Read(Buffer)) throw std::runtime_error{"a read failed"};
-  });
+           for (int Count = 0; Count < Reads; ++Count)
+             if (!Read(Buffer)) throw std::runtime_error{"a read failed"};
+         });
 }
 
 double ReadWithTcp4() {
@@ -38,16 +38,22 @@ double ReadWithTcp4() {
   Firmware.LoadDriver("Quillon");
   Firmware.ConnectAll();
   TCP_CLIENT Client{Card};
-  if (Failed(Client.Connect(Listener.Port())) || Failed(Client.Await(Client.Connecting))) throw std::runtime_error{"no connection"};
-  return MebibytesPerSecond([&](ByteSpan Buffer) { return !Failed(Client.Send(Buffer.first(1))) && !Failed(Client.ReceiveAll(Buffer)); });
+  if (Failed(Client.Connect(Listener.Port())) || Failed(Client.Await(Client.Connecting)))
+    throw std::runtime_error{"no connection"};
+  return MebibytesPerSecond(
+      [&](ByteSpan Buffer) { return !Failed(Client.Send(Buffer.first(1))) && !Failed(Client.ReceiveAll(Buffer)); });
 }
 
 double ReadWithSocket() {
   HOST_LISTENER Listener;
   std::jthread Server = Serve(Listener);
   Descriptor Client{socket(AF_INET, SOCK_STREAM, 0)};
-  if (connect(Client.Get(), reinterpret_cast<sockaddr*>(&Listener.Address), sizeof Listener.Address)) throw std::runtime_error{"no connection"};
-  return MebibytesPerSecond([&](ByteSpan Buffer) { return send(Client.Get(), Buffer.data(), 1, 0) == 1 && recv(Client.Get(), Buffer.data(), ReadSize, MSG_WAITALL) == ReadSize; });
+  if (connect(Client.Get(), reinterpret_cast<sockaddr*>(&Listener.Address), sizeof Listener.Address))
+    throw std::runtime_error{"no connection"};
+  return MebibytesPerSecond([&](ByteSpan Buffer) {
+    return send(Client.Get(), Buffer.data(), 1, 0) == 1 &&
+           recv(Client.Get(), Buffer.data(), ReadSize, MSG_WAITALL) == ReadSize;
+  });
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ constexpr ETHERNET_ADDRESS GroupMac{0x01, 0x00, 0x5E, 0x01, 0x02, 0x03};
 constexpr NETWORK_STATION Stranger{{2, 0, 0, 0, 0, 9}, {10, 0, 2, 99}};
 constexpr uint8_t RootPath = 17;
 
-Frame TestFrame(ETHERNET_ADDRESS To, uint8_t Mark, uint16_t Type = TestType, ETHERNET_ADDRESS From = GatewayStation.Mac) {
+Frame TestFrame(ETHERNET_ADDRESS To, uint8_t Mark, uint16_t Type = TestType,
+                ETHERNET_ADDRESS From = GatewayStation.Mac) {
   return JoinBytes({BytesOf(ETHERNET_HEADER{To, From, Type}), BytesOf(Mark)});
 }
 
@@ -122,7 +123,8 @@ class LinkServices : public MachineTest {
     EFI_VLAN_FIND_DATA* Entries = nullptr;
     Vlans()->Find(Vlans(), nullptr, &Count, &Entries);
     std::vector<int> Numbers;
-    for (auto [VlanId, Priority] : Vector<EFI_VLAN_FIND_DATA>::Adopt(Entries, Count)) Numbers.insert(Numbers.end(), {VlanId, Priority});
+    for (auto [VlanId, Priority] : Vector<EFI_VLAN_FIND_DATA>::Adopt(Entries, Count))
+      Numbers.insert(Numbers.end(), {VlanId, Priority});
     return Numbers;
   }
 
@@ -162,7 +164,9 @@ TEST_F(LinkServices, EachChildGetsTheFramesThatItAskedFor) {
   Sniffer.Config = {.EnablePromiscuousReceive = true};
   ASSERT_OK(Sniffer->Configure(Sniffer, &Sniffer.Config));
 
-  for (const Frame& Each : {TestFrame(CardStation.Mac, 1), TestFrame(EthernetBroadcast, 2), TestFrame(GroupMac, 3), TestFrame(Stranger.Mac, 4), TestFrame(CardStation.Mac, 5, TestType + 1), WithTag(TestFrame(CardStation.Mac, 6), 7)})
+  for (const Frame& Each : {TestFrame(CardStation.Mac, 1), TestFrame(EthernetBroadcast, 2), TestFrame(GroupMac, 3),
+                            TestFrame(Stranger.Mac, 4), TestFrame(CardStation.Mac, 5, TestType + 1),
+                            WithTag(TestFrame(CardStation.Mac, 6), 7)})
     Cable->Inject(Each);
   EXPECT_THAT(Plain.TakeMarks(), ElementsAre(1, 2));
   EXPECT_THAT(Member.TakeMarks(), ElementsAre(1, 2, 3));
@@ -299,7 +303,8 @@ TEST_F(LinkServices, ArpAnswersForItsOwnAddressAndLearnsWhoAsked) {
 }
 
 TEST_F(LinkServices, DhcpRetriesAndSkipsTheOffersThatTheCallbackRefuses) {
-  auto WantsRootPath = [](EFI_DHCP4_PROTOCOL* Client, void*, EFI_DHCP4_STATE, EFI_DHCP4_EVENT Step, EFI_DHCP4_PACKET* Packet, EFI_DHCP4_PACKET**) {
+  auto WantsRootPath = [](EFI_DHCP4_PROTOCOL* Client, void*, EFI_DHCP4_STATE, EFI_DHCP4_EVENT Step,
+                          EFI_DHCP4_PACKET* Packet, EFI_DHCP4_PACKET**) {
     return Step != Dhcp4RcvdOffer || OptionText(Client, Packet, RootPath) == "ok" ? EFI_SUCCESS : EFI_NOT_READY;
   };
   After(2s, [&] { Cable->AnswersDhcp = true; });
@@ -310,7 +315,8 @@ TEST_F(LinkServices, DhcpRetriesAndSkipsTheOffersThatTheCallbackRefuses) {
   EXPECT_EQ(Cable->Sent.size(), 5u);
   EFI_DHCP4_MODE_DATA Mode = Client.Mode();
   EXPECT_EQ(Mode.State, Dhcp4Bound);
-  EXPECT_THAT((std::array{Mode.ClientAddress, Mode.SubnetMask, Mode.RouterAddress, Mode.ServerAddress}), ElementsAre(CardStation.Address, StationMask, GatewayStation.Address, GatewayStation.Address));
+  EXPECT_THAT((std::array{Mode.ClientAddress, Mode.SubnetMask, Mode.RouterAddress, Mode.ServerAddress}),
+              ElementsAre(CardStation.Address, StationMask, GatewayStation.Address, GatewayStation.Address));
   EXPECT_EQ(Mode.LeaseTime, 86400u);
 }
 
@@ -413,7 +419,8 @@ TEST_F(RealPeers, LibslirpAnswersAnEchoWhoseLastFragmentCameFirst) {
   for (size_t Size : {8000, 30000, 65507}) {
     Frame Data(Size);
     std::iota(Data.begin(), Data.end(), 0);
-    auto Frames = FragmentFrames(CardStation, GatewayStation, {.Protocol = INTERNET_HEADER::Icmp}, EchoMessage({}, Data));
+    auto Frames =
+        FragmentFrames(CardStation, GatewayStation, {.Protocol = INTERNET_HEADER::Icmp}, EchoMessage({}, Data));
     std::for_each(Frames.rbegin(), Frames.rend(), [&](const Frame& Each) { Network.Send(Each); });
     EXPECT_TRUE(Answer == EchoMessage({.Type = ECHO_HEADER::Reply}, Data)) << Size;
   }

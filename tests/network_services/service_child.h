@@ -9,7 +9,8 @@ class ChildOf {
  public:
   explicit ChildOf(EFI_HANDLE Controller) : Controller(Controller) {
     auto* Service = OrEmpty(HandleProtocol<Binding>(Controller));
-    if (Service && !Failed(Service->CreateChild(Service, &Handle))) Interface = HandleProtocol<Protocol>(Handle).value();
+    if (Service && !Failed(Service->CreateChild(Service, &Handle)))
+      Interface = HandleProtocol<Protocol>(Handle).value();
   }
   ChildOf(const ChildOf&) = delete;
   ~ChildOf() { Destroy(); }

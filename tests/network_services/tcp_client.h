@@ -18,7 +18,8 @@ struct TCP_CLIENT : ChildOf<EFI_TCP4_SERVICE_BINDING_PROTOCOL, EFI_TCP4_PROTOCOL
   ~TCP_CLIENT() { Destroy(); }
 
   EFI_STATUS Connect(uint16_t RemotePort, EFI_IPv4_ADDRESS Remote = GatewayStation.Address) {
-    EFI_TCP4_CONFIG_DATA Config{0, 64, {false, CardStation.Address, StationMask, Port, Remote, RemotePort, true}, &Options};
+    EFI_TCP4_CONFIG_DATA Config{
+        0, 64, {false, CardStation.Address, StationMask, Port, Remote, RemotePort, true}, &Options};
     TRY((*this)->Configure(*this, &Config));
     return (*this)->Connect(*this, Arm(Connecting, 0));
   }
@@ -42,7 +43,7 @@ struct TCP_CLIENT : ChildOf<EFI_TCP4_SERVICE_BINDING_PROTOCOL, EFI_TCP4_PROTOCOL
 
   // Polls until the token is complete, with something else to do in between.
   EFI_STATUS Await(const auto& Token, const std::function<void()>& Meanwhile = [] {}) {
-    Event Limit = TRY(Event::After(600 * TicksPerSecond));
+    Event Limit = TRY(Event::After(PatienceSeconds * TicksPerSecond));
     while (Token.CompletionToken.Status == EFI_NOT_READY && !Limit.Check()) {
       Meanwhile();
       (*this)->Poll(*this);
@@ -58,13 +59,17 @@ struct TCP_CLIENT : ChildOf<EFI_TCP4_SERVICE_BINDING_PROTOCOL, EFI_TCP4_PROTOCOL
     return EFI_SUCCESS;
   }
 
-  auto* Arm(auto& Token, size_t Index) {
+  template <class T>
+  T* Arm(T& Token, size_t Index) {
     Token.CompletionToken = {Events[Index].Get(), EFI_NOT_READY};
     return &Token;
   }
 
-  EFI_TCP4_OPTION Options{.ReceiveBufferSize = 2 << 20, .SendBufferSize = 2 << 20, .DataRetries = 6, .EnableWindowScaling = true};
-  Event Events[4] = {OrEmpty(Event::Create()), OrEmpty(Event::Create()), OrEmpty(Event::Create()), OrEmpty(Event::Create())};
+  uint64_t PatienceSeconds = 600;
+  EFI_TCP4_OPTION Options{
+      .ReceiveBufferSize = 2 << 20, .SendBufferSize = 2 << 20, .DataRetries = 6, .EnableWindowScaling = true};
+  Event Events[4] = {OrEmpty(Event::Create()), OrEmpty(Event::Create()), OrEmpty(Event::Create()),
+                     OrEmpty(Event::Create())};
   EFI_TCP4_TRANSMIT_DATA Outgoing;
   EFI_TCP4_RECEIVE_DATA Incoming;
   EFI_TCP4_CONNECTION_TOKEN Connecting;
@@ -75,10 +80,12 @@ struct TCP_CLIENT : ChildOf<EFI_TCP4_SERVICE_BINDING_PROTOCOL, EFI_TCP4_PROTOCOL
 
 // Its sockets block, unless a call says otherwise.
 struct HOST_LISTENER {
-  explicit HOST_LISTENER(EFI_IPv4_ADDRESS Where = {127, 0, 0, 1}) : Address{.sin_family = AF_INET, .sin_addr = std::bit_cast<in_addr>(Where)} {
+  explicit HOST_LISTENER(EFI_IPv4_ADDRESS Where = {127, 0, 0, 1})
+      : Address{.sin_family = AF_INET, .sin_addr = std::bit_cast<in_addr>(Where)} {
     socklen_t Size = sizeof Address;
     auto* Generic = reinterpret_cast<sockaddr*>(&Address);
-    if (bind(Socket.Get(), Generic, Size) || listen(Socket.Get(), 1) || getsockname(Socket.Get(), Generic, &Size)) throw std::runtime_error{"no loopback socket"};
+    if (bind(Socket.Get(), Generic, Size) || listen(Socket.Get(), 1) || getsockname(Socket.Get(), Generic, &Size))
+      throw std::runtime_error{"no loopback socket"};
   }
 
   uint16_t Port() const { return ntohs(Address.sin_port); }

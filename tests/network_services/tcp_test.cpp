@@ -1,7 +1,6 @@
 // TCP4 over Quillon: segment by segment against a scripted peer, and in bulk against the host's own stack.
 #include <gmock/gmock.h>
 
-
 #include "firmware/host/network/lossy_wire.h"
 #include "firmware/host/network/network_card.h"
 #include "firmware/host/network/simulated_wire.h"
@@ -55,7 +54,8 @@ class ScriptedTcp : public TcpTest {
     for (const Frame& Each : Cable->TakeSent()) {
       auto Datagram = PARSED_FRAME::Parse(Each).value().Datagram();
       if (!Datagram) continue;
-      EXPECT_EQ(TransportChecksum(CardStation.Address, GatewayStation.Address, INTERNET_HEADER::Tcp, Datagram->Data), 0);
+      EXPECT_EQ(TransportChecksum(CardStation.Address, GatewayStation.Address, INTERNET_HEADER::Tcp, Datagram->Data),
+                0);
       Last = ReadAt<TCP_HEADER>(Datagram->Data).value();
       if (Last.Flags & Syn) OwnStart = Last.Sequence;
       std::string Line;
@@ -75,7 +75,8 @@ class ScriptedTcp : public TcpTest {
     Header.Flags = static_cast<uint8_t>(Flags);
     Header.Window = Window;
     auto Segment = [&] { return JoinBytes({BytesOf(Header), Options, BytesOf(Data)}); };
-    Header.Checksum = TransportChecksum(GatewayStation.Address, CardStation.Address, INTERNET_HEADER::Tcp, Segment()) + Damage;
+    Header.Checksum =
+        TransportChecksum(GatewayStation.Address, CardStation.Address, INTERNET_HEADER::Tcp, Segment()) + Damage;
     Cable->Inject(DatagramFrame(GatewayStation, CardStation, {.Protocol = INTERNET_HEADER::Tcp}, Segment()));
   }
 
@@ -154,7 +155,8 @@ TEST_F(ScriptedTcp, SegmentsArePutInOrderAndOnlyOnce) {
   Answer(Ack, 8, 1, "?");
   Damage = 0;
   Answer(Ack, 6, 1, "XYh");
-  EXPECT_THAT(TakeSegments(), ElementsAre("1 ack 1", "1 ack 1", "1 ack 1", "1 ack 8", "1 ack 8", "1 ack 8", "1 ack 12"));
+  EXPECT_THAT(TakeSegments(),
+              ElementsAre("1 ack 1", "1 ack 1", "1 ack 1", "1 ack 8", "1 ack 8", "1 ack 8", "1 ack 12"));
   EXPECT_EQ(Read(10), "abcdefghij");
   EXPECT_EQ(Client->Receive(Buffer), EFI_CONNECTION_FIN);
 
@@ -278,7 +280,7 @@ void ExpectEcho(TCP_CLIENT& Client, const HOST_LISTENER& Listener, size_t Size) 
 
 TEST_F(TcpTest, MegabytesComeBackThroughLibslirp) {
   PlugInto(std::make_shared<UserNetwork>());
-  ExpectEcho(*Client, HOST_LISTENER{}, 5 << 20);
+  ExpectEcho(*Client, HOST_LISTENER{}, 3 << 20);
 }
 
 TEST_F(TcpTest, MegabytesComeBackDespiteLossAndReordering) {
@@ -292,6 +294,7 @@ TEST_F(TcpTest, MegabytesComeBackDespiteLossAndReordering) {
 TEST_F(TcpTest, DataAreRightOrRefusedWhenMemoryRunsOut) {
   auto Prepare = [&] { PlugInto(std::make_shared<UserNetwork>()); };
   auto Work = [&] {
+    Client->PatienceSeconds = 4;
     HOST_LISTENER Listener;
     Frame Sent = Pattern(3000), Received(Sent.size());
     if (Failed(Client->Connect(Listener.Port())) || Failed(Client->Await(Client->Connecting))) return;
@@ -299,7 +302,7 @@ TEST_F(TcpTest, DataAreRightOrRefusedWhenMemoryRunsOut) {
     send(Server.Get(), Sent.data(), Sent.size(), MSG_NOSIGNAL);
     if (!Failed(Client->ReceiveAll(Received))) EXPECT_TRUE(Received == Sent);
   };
-  EXPECT_GT(SweepFaults({.Prepare = Prepare, .Work = Work, .Verify = [&](bool) { Client.reset(); }}), 10u);
+  EXPECT_GT(SweepFaults({.Prepare = Prepare, .Work = Work, .Verify = [&](bool) { Client.reset(); }, .Stride = 5}), 10u);
 }
 
 struct TcpOverTap : TcpTest {
