@@ -40,8 +40,9 @@ TEST_P(Probe, PrintsWritesAndStartsACopyWithGlobalsOfItsOwn) {
   EXPECT_EQ(FileContent("work/kept/é [1].txt"), "untouched");
   EXPECT_FALSE(HasFile("work/Old.TXT"));
 
-  Run = RunProgram(Command({"--dir", Work, "--vars", PathOf("vars"), "--", "fail"}));
+  Run = RunProgram(Command({"--dir", Work, "--vars", PathOf("vars"), "--", "quirks", "fail"}));
   EXPECT_THAT(Run.Output, HasSubstr("Run 2 on this variable store\n"));
+  EXPECT_THAT(Run.Output, EndsWith("Time zone -60, driver stopped 1 time(s)\n"));
   EXPECT_EQ(Run.ExitStatus, static_cast<uint8_t>(EFI_ABORTED));
 }
 

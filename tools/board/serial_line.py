@@ -17,7 +17,7 @@ ENDING_SIGNALS = (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM)
 SIZE_QUESTION = b"\x1b[6n"
 LAUNCHER_STARTS = re.compile(rb"Booting [^\n]*\n")
 FAREWELL = re.compile(rb"\x1b\]corvane;([0-9A-F]+)\a")  # the launcher's last words: the status of the reset
-CONTROLS = re.compile(rb"\x1b(\[[0-9;?]*[@-~]|[78c])|\r")
+CONTROLS = re.compile(rb"\x1b(\[[0-9;?]*[@-~]|[78E])|\r")
 UNFINISHED_SEQUENCE = re.compile(rb"\x1b(\[[0-9;?]*|\][\w;]{0,24})?\Z")
 RESET_TERMINAL = b"\x1b[0m\x1b[?25h"
 

@@ -51,6 +51,7 @@ EFI_STATUS SetTime(const EFI_TIME* Time) {
 
 EFI_STATUS OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const char16_t* Text) {
   constexpr size_t LongestPiece = 127;
+  constexpr char16_t NextLine[] = u"\u001BE";  // unlike CR LF, it is left out of plain output
   size_t Columns = 0, Rows = 0;
   if (!This || !Text) return EFI_INVALID_PARAMETER;
   TRY(Output.QueryMode(This, This->Mode->Mode, &Columns, &Rows));
@@ -62,9 +63,9 @@ EFI_STATUS OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const char16_t* T
     TRY(Output.OutputString(This, Terminated));
     Rest.remove_prefix(Piece.size());
     if (Piece.back() < u' ' || This->Mode->CursorColumn != 0) continue;
-    int32_t Row = This->Mode->CursorRow;
-    TRY(Output.OutputString(This, u"\r\n"));
-    This->Mode->CursorRow = Row;
+    EFI_SIMPLE_TEXT_OUTPUT_MODE Cursor = *This->Mode;
+    TRY(Output.OutputString(This, NextLine));
+    *This->Mode = Cursor;
   }
   return EFI_SUCCESS;
 }

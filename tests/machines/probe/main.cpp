@@ -2,7 +2,10 @@
 // a second copy of itself, counts its runs in a variable, and writes a file. It is booted under the Shell's name, and
 // the words among its options add to that:
 //
-//   keys   reports keys until Escape       tidy   deletes "old.txt" on the first volume       fail   ends with an error
+//   tidy     deletes "old.txt" on the first volume
+//   quirks   sets a time zone, and disconnects a driver twice
+//   keys     reports keys until Escape
+//   fail     ends with an error
 #include <algorithm>
 
 #include "platform/base/device_path_text.h"
@@ -13,6 +16,7 @@
 #include "platform/base/variable.h"
 #include "platform/image/entry.h"
 #include "platform/uefi/console.h"
+#include "platform/uefi/driver_model.h"
 #include "platform/uefi/image.h"
 #include "shell/lib/hii_package.h"
 #include "tests/machines/probe_messages.h"
@@ -64,6 +68,34 @@ Result<> UseVolumes(bool Tidy) {
   return TRY(Folder.Open(u"By the probe.txt", ReadWrite | EFI_FILE_MODE_CREATE)).Write(BytesOf(AsciiView{"written"}));
 }
 
+Result<int16_t> KeepTimeZone(int16_t Zone) {
+  EFI_TIME Time;
+  TRY(RuntimeServices->GetTime(&Time, nullptr));
+  Time.TimeZone = Zone;
+  TRY(RuntimeServices->SetTime(&Time));
+  TRY(RuntimeServices->GetTime(&Time, nullptr));
+  return Time.TimeZone;
+}
+
+Result<int> CountStopsOfTwoDisconnections() {
+  static constinit int Stops = 0;
+  auto Start = [](auto*, EFI_HANDLE Controller, auto...) {
+    void* Interface = nullptr;
+    return BootServices->OpenProtocol(Controller, &ProbeGuid, &Interface, ThisImage, Controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+  };
+  auto Stop = [](auto*, EFI_HANDLE Controller, auto...) {
+    ++Stops;
+    return BootServices->CloseProtocol(Controller, &ProbeGuid, ThisImage, Controller);
+  };
+  EFI_DRIVER_BINDING_PROTOCOL Binding{Always<EFI_SUCCESS>, Start, Stop, 1, ThisImage, ThisImage};
+  auto Driver = TRY(InstalledProtocol::Install<EFI_DRIVER_BINDING_PROTOCOL>(ThisImage, &Binding));
+  auto Controller = TRY(InstalledProtocol::Install(nullptr, ProbeGuid, &Stops));
+  TRY(BootServices->ConnectController(Controller.Handle(), nullptr, nullptr, false));
+  TRY(BootServices->DisconnectController(Controller.Handle(), ThisImage, nullptr));
+  TRY(BootServices->DisconnectController(Controller.Handle(), ThisImage, nullptr));
+  return Stops;
+}
+
 Result<> ReportKeys() {
   auto* Input = TRY(HandleProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(SystemTable->ConsoleInHandle));
   for (EFI_KEY_DATA Data{}; Data.Key.ScanCode != SCAN_ESC;) {
@@ -89,6 +121,8 @@ EFI_STATUS ImageMain() {
 
   TRY(CountRun());
   TRY(UseVolumes(Options.View().contains(u"tidy")));
+  if (Options.View().contains(u"quirks"))
+    TRY(Say(ProbeText::Quirks, TRY(KeepTimeZone(-60)), TRY(CountStopsOfTwoDisconnections())));
   if (Options.View().contains(u"keys")) TRY(ReportKeys());
   return Options.View().contains(u"fail") ? EFI_ABORTED : EFI_SUCCESS;
 }
