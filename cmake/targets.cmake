@@ -61,10 +61,12 @@ endfunction()
 function(corvane_image Name)
   corvane_parse_arguments(${ARGN})
   set(Start ${PROJECT_SOURCE_DIR}/platform/image)
+  # The linker's command goes into the debug file, whose hash goes into the image: no path in it may be absolute.
+  file(RELATIVE_PATH Folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
 
   add_executable(${Name}.efi ${Sources} $<TARGET_OBJECTS:image_entry.aarch64> $<TARGET_OBJECTS:image_runtime>)
   corvane_for_image(${Name}.efi base.aarch64 ${ImageUses})
-  target_link_options(${Name}.efi PRIVATE /subsystem:efi_${Given_KIND} /pdb:${CMAKE_CURRENT_BINARY_DIR}/${Name}.pdb
+  target_link_options(${Name}.efi PRIVATE /subsystem:efi_${Given_KIND} /pdb:${Folder}/${Name}.pdb
                       /pdbaltpath:${Name}.pdb /pdbsourcepath:/corvane)
   set_target_properties(${Name}.efi PROPERTIES LINKER_LANGUAGE EFI RUNTIME_OUTPUT_DIRECTORY ${ImageFolder})
 

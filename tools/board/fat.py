@@ -6,6 +6,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 from .refusal import Refusal
@@ -67,7 +68,7 @@ class FatDisk:
 
 
 def list_tree(root, folder=Path()):
-    """The plain files and folders below root that FAT can name, each folder before what it holds. Links are left out."""
+    """The plain files and folders that FAT can name, each folder before what it holds. Links are left out."""
     taken = set()
     for entry in sorted(os.scandir(root / folder), key=lambda entry: entry.name):
         is_plain = entry.is_dir(follow_symlinks=False) or entry.is_file(follow_symlinks=False)
@@ -89,7 +90,7 @@ def fingerprint(path):
 
 
 class FolderDisk:
-    """A folder's copy on a disk. Only what the machine changed is copied back, and never over a change of the host's."""
+    """A folder's copy on a disk. What the machine changed is copied back, but never over a change of the host's."""
 
     def __init__(self, folder, work):
         self.folder = folder.resolve()
@@ -113,10 +114,21 @@ class FolderDisk:
         return staged
 
     def copy_back(self):
+        """Says whether it worked. If not, the disk is kept, as it holds the only copy of the machine's changes."""
+        try:
+            self.apply_changes()
+            return True
+        except (Refusal, OSError) as error:
+            kept = shutil.move(self.disk.path, tempfile.mkdtemp(prefix="corvane-kept-"))
+            print(f"corvane: cannot copy back to '{self.folder}': {error}; its disk is '{kept}'", file=sys.stderr)
+            return False
+
+    def apply_changes(self):
         returned = self.work / "returned"
         self.disk.copy_out(returned)
         now = {name: fingerprint(returned / name) for name in list_tree(returned)}
-        gone = [name for name, old in self.lent.items() if name not in now or (now[name] == "folder") != (old == "folder")]
+        gone = [name for name, old in self.lent.items()
+                if name not in now or (now[name] == "folder") != (old == "folder")]
         changed = [name for name, new in now.items() if new != self.lent.get(name)]
         for name in reversed(gone):
             self.remove(name)
