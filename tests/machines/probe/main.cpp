@@ -81,7 +81,8 @@ Result<int> CountStopsOfTwoDisconnections() {
   static constinit int Stops = 0;
   auto Start = [](auto*, EFI_HANDLE Controller, auto...) {
     void* Interface = nullptr;
-    return BootServices->OpenProtocol(Controller, &ProbeGuid, &Interface, ThisImage, Controller, EFI_OPEN_PROTOCOL_BY_DRIVER);
+    return BootServices->OpenProtocol(Controller, &ProbeGuid, &Interface, ThisImage, Controller,
+                                      EFI_OPEN_PROTOCOL_BY_DRIVER);
   };
   auto Stop = [](auto*, EFI_HANDLE Controller, auto...) {
     ++Stops;
