@@ -1,0 +1,84 @@
+// The real Shell on both machines: one script that must give the same text, and a person at the terminal.
+#include <gmock/gmock.h>
+
+#include "tests/fixture/process/fixture.h"
+
+namespace {
+
+class Shell : public OnBothMachines {
+ protected:
+  COMMAND_WORDS CommandToRun(const COMMAND_WORDS& Line) {
+    COMMAND_WORDS Options{"--dir", PutFolder("work"), "--", "-nostartup", "-nomap", "-noversion"};
+    Options.insert(Options.end(), Line.begin(), Line.end());
+    return Command(Options);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(On, Shell, BothMachines(), testing::PrintToStringParamName());
+
+constexpr std::string_view Tour = R"(# Aliases, variables, redirection, pipes, scripts and a nested Shell.
+@fs0:
+echo shown# with its prompt
+@echo -off
+echo %0: %1, %2%3 ^^ ^# "a > b"%missing%
+alias -v say echo
+say first >v words
+say " second" >>v words
+say %words% > wide.txt
+say narrow >a narrow.txt
+say again >>a narrow.txt
+cat wide.txt narrow.txt
+bogus
+echo %lasterror%
+echo q |a ask
+echo y | ask
+Shell.efi -nomap -noversion -exit ver -bad
+echo %lasterror% %cwd%
+endless
+echo not reached
+)";
+
+constexpr std::string_view TourOutput = R"(FS0:\> echo shown
+shown
+fs0:\tour.nsh: one, t w o ^ # a > b
+first second
+
+narrow
+again
+
+'bogus' is not recognized as an internal or external command, operable program, or script file.
+0xE
+q
+y
+went on
+ver: Unknown flag - '-bad'
+0x2 FS0:
+Script Error Status: Out of Resources (line number 1)
+)";
+
+TEST_P(Shell, OneScriptGivesTheSameText) {
+  PutFile("work/tour.nsh", Tour);
+  PutFile("work/ask.nsh", "pause -q\necho went on");
+  PutFile("work/endless.nsh", "endless");
+  auto Run = RunProgram(CommandToRun({"-exit", "fs0:\\tour.nsh", "one", "t w o"}));
+  EXPECT_EQ(Run.Output, TourOutput);
+  EXPECT_EQ(FileContent("work/narrow.txt"), "narrow\r\nagain\r\n");
+  EXPECT_EQ(Run.ExitStatus, static_cast<uint8_t>(EFI_OUT_OF_RESOURCES));
+}
+
+TEST_P(Shell, ATerminalEditsCompletesAndInterrupts) {
+  PutFile("work/wait.nsh", "@pause\n@echo not reached");
+  PutFile("work/words.txt", "completed");
+  TerminalSession User{CommandToRun({"fs0:"})};
+  ASSERT_TRUE(User.Expect("FS0:\\> "));
+  User.Type("ype wo\t\x1B[Ht\r");
+  ASSERT_TRUE(User.ExpectOnScreen("FS0:\\> type words.txt\ncompleted\nFS0:\\>"));
+  User.Type("wait\r");
+  ASSERT_TRUE(User.Expect("to continue:"));
+  User.Type("\x03");
+  ASSERT_TRUE(User.Expect("FS0:\\> "));
+  EXPECT_THAT(User.Skipped(), testing::Not(testing::HasSubstr("not reached")));
+  User.Type("\x1B[A\x1B[A 2> fs9:x\r");
+  ASSERT_TRUE(User.ExpectOnScreen("FS0:\\> type words.txt 2> fs9:x\nUnable to redirect file."));
+}
+
+}  // namespace
