@@ -1,3 +1,4 @@
+// Checks what another image asks of variables and aliases, and lends it the answers.
 #include "shell/environment_members.h"
 
 #include "shell/lib/collation.h"

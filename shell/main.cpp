@@ -88,17 +88,17 @@ Result<> PrepareEnvironment(const START_OPTIONS& Options) {
 }
 
 Result<> RunSession(const START_OPTIONS& Options) {
-  ControlKeyWatch BreakKey;
-  ControlKeyWatch HaltKey;
+  ControlKeyWatch CtrlCNotify;
+  ControlKeyWatch CtrlSNotify;
   Owned<FileTextInput> NoKeys;
   ConInReplacement ConIn;
-  if (!Options.OptNoInterrupt) TRY(BreakKey.Start(BreakLetter));
+  if (!Options.OptNoInterrupt) TRY(CtrlCNotify.Start(BreakLetter));
   if (Options.OptNoConsoleIn) {
-    NoKeys = TRY(FileTextInput::Create(NullDeviceFile));
+    NoKeys = TRY(CreateFileTextInput(NullDeviceFile));
     ConIn.Replace(NoKeys.Get(), NoKeys->Handle());
     ShellState.Keyboard = NoKeys.Get();
   } else {
-    TRY(HaltKey.Start(HaltLetter));
+    TRY(CtrlSNotify.Start(HaltLetter));
   }
 
   TRY(RunStartupWork());

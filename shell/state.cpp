@@ -1,3 +1,4 @@
+// The Shell's one global record.
 #include "shell/state.h"
 
 constinit SHELL_GLOBAL_STATE ShellState;

@@ -1,3 +1,4 @@
+// The key notifications, and the pause that Ctrl-S starts.
 #include "shell/console/break_keys.h"
 
 #include "platform/base/event.h"
@@ -61,9 +62,9 @@ void WaitWhileOutputHalted() {
   if (!ShellState.OutputHalted) return;
   auto* Keyboard = FindKeyboard();
   if (!Keyboard) return;
-  EFI_KEY_DATA Data{};
-  do {
+  // A nested Shell was told of the key too, and has made the pause before its text comes here.
+  bool Halted = OrEmpty(LocateProtocol<EFI_SHELL_PROTOCOL>()) == &ShellProtocolInstance;
+  for (EFI_KEY_DATA Data{}; Halted; Halted = IsControlKey(Data, HaltLetter))
     if (!WaitFor(Keyboard->WaitForKeyEx) || Failed(Keyboard->ReadKeyStrokeEx(Keyboard, &Data))) break;
-  } while (IsControlKey(Data, HaltLetter));
   ShellState.OutputHalted = false;
 }

@@ -1,3 +1,4 @@
+// Finds the word under completion, and the files that begin with it.
 #include "shell/console/completion.h"
 
 #include "shell/lib/file_list.h"

@@ -1,3 +1,4 @@
+// Reads keys into a line, and keeps the screen in step with it.
 #include "shell/console/line_editor.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The members of the console logger, and the page break.
 #include "shell/console/logger.h"
 
 #include "shell/console/break_keys.h"
@@ -18,12 +19,12 @@ ConsoleLogger::ConsoleLogger()
                                       .SetCursorPosition = Thunk<&ConsoleLogger::OnSetCursorPosition>,
                                       .EnableCursor = Thunk<&ConsoleLogger::OnEnableCursor>,
                                       .Mode = SystemTable->ConOut->Mode},
-      Wrapped(SystemTable->ConOut) {}
+      WrappedConOut(SystemTable->ConOut) {}
 
 ConsoleLogger::~ConsoleLogger() { ShellState.Logger = nullptr; }
 
 Result<> ConsoleLogger::Install() {
-  TRY(RestartHistory());
+  TRY(AllocateConsoleHistory());
   Installed = TRY(InstalledProtocol::Install<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL>(ThisImage, this));
   Replacement.Replace(this, ThisImage);
   ShellState.Logger = this;
@@ -35,55 +36,55 @@ void ConsoleLogger::NotePrompt() {
   RowsSincePrompt = 0;
 }
 
-Result<> ConsoleLogger::RestartHistory() {
-  Mode = Wrapped->Mode;
-  return History.Restart(TRY(QueryScreenSize(Wrapped)), *Mode);
+Result<> ConsoleLogger::AllocateConsoleHistory() {
+  Mode = WrappedConOut->Mode;
+  return History.Restart(TRY(QueryScreenSize(WrappedConOut)), *Mode);
 }
 
 void ConsoleLogger::RedrawIf(bool ViewMoved) {
   if (!ViewMoved) return;
-  Wrapped->ClearScreen(Wrapped);
-  History.Redraw(Wrapped);
+  WrappedConOut->ClearScreen(WrappedConOut);
+  History.RedrawConsoleFromHistory(WrappedConOut);
 }
 
 Result<> ConsoleLogger::OnReset(bool Extended) {
-  TRY(Wrapped->Reset(Wrapped, Extended));
-  return RestartHistory();
+  TRY(WrappedConOut->Reset(WrappedConOut, Extended));
+  return AllocateConsoleHistory();
 }
 
 EFI_STATUS ConsoleLogger::OnQueryMode(size_t Number, size_t* Columns, size_t* Rows) {
-  return Wrapped->QueryMode(Wrapped, Number, Columns, Rows);
+  return WrappedConOut->QueryMode(WrappedConOut, Number, Columns, Rows);
 }
 
 Result<> ConsoleLogger::OnSetMode(size_t Number) {
-  TRY(Wrapped->SetMode(Wrapped, Number));
-  TRY(RestartHistory());
+  TRY(WrappedConOut->SetMode(WrappedConOut, Number));
+  TRY(AllocateConsoleHistory());
   Ignore(OnClearScreen());
   return {};
 }
 
 Result<> ConsoleLogger::OnSetAttribute(size_t Attribute) {
-  TRY(Wrapped->SetAttribute(Wrapped, Attribute));
+  TRY(WrappedConOut->SetAttribute(WrappedConOut, Attribute));
   History.SetAttribute(Attribute);
   return {};
 }
 
 Result<> ConsoleLogger::OnClearScreen() {
   if (ShellState.StartOptions.OptNoConsoleOut) return EFI_UNSUPPORTED;
-  TRY(Wrapped->ClearScreen(Wrapped));
+  TRY(WrappedConOut->ClearScreen(WrappedConOut));
   History.Clear();
   return {};
 }
 
 Result<> ConsoleLogger::OnSetCursorPosition(size_t Column, size_t Row) {
   if (ShellState.StartOptions.OptNoConsoleOut) return EFI_UNSUPPORTED;
-  TRY(Wrapped->SetCursorPosition(Wrapped, Column, Row));
+  TRY(WrappedConOut->SetCursorPosition(WrappedConOut, Column, Row));
   History.SetCursor(Column, Row);
   return {};
 }
 
 Result<> ConsoleLogger::OnEnableCursor(bool Visible) {
-  TRY(Wrapped->EnableCursor(Wrapped, Visible));
+  TRY(WrappedConOut->EnableCursor(WrappedConOut, Visible));
   History.SetCursorVisible(Visible);
   return {};
 }
@@ -97,8 +98,8 @@ EFI_STATUS ConsoleLogger::OnOutputString(const char16_t* Text) {
 }
 
 EFI_STATUS ConsoleLogger::OutputAndRecordText(const char16_t* Text) {
-  EFI_STATUS Status = Wrapped->OutputString(Wrapped, Text);
-  if (!Failed(Status)) History.Log(Text);
+  EFI_STATUS Status = WrappedConOut->OutputString(WrappedConOut, Text);
+  if (!Failed(Status)) History.LogTextToHistory(Text);
   return Status;
 }
 

@@ -23,7 +23,7 @@ class ConsoleLogger : public EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
  private:
   Result<> OnReset(bool Extended);
   EFI_STATUS OnOutputString(const char16_t* Text);
-  EFI_STATUS OnTestString(const char16_t* Text) { return Wrapped->TestString(Wrapped, Text); }
+  EFI_STATUS OnTestString(const char16_t* Text) { return WrappedConOut->TestString(WrappedConOut, Text); }
   EFI_STATUS OnQueryMode(size_t Number, size_t* Columns, size_t* Rows);
   Result<> OnSetMode(size_t Number);
   Result<> OnSetAttribute(size_t Attribute);
@@ -31,13 +31,13 @@ class ConsoleLogger : public EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
   Result<> OnSetCursorPosition(size_t Column, size_t Row);
   Result<> OnEnableCursor(bool Visible);
 
-  Result<> RestartHistory();
+  Result<> AllocateConsoleHistory();
   void RedrawIf(bool ViewMoved);
   EFI_STATUS OutputAndRecordText(const char16_t* Text);
   Result<> OutputInPages(StringView Text);
   Result<> AskToContinue();
 
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Wrapped;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* WrappedConOut;
   ScreenHistory History;
   bool OutputEnabled = true;
   size_t RowsSincePrompt = 0;

@@ -1,3 +1,4 @@
+// Prints the prompt, reads a line from the keyboard or from redirected input, and runs it.
 #include "shell/console/prompt_loop.h"
 
 #include "platform/base/event.h"

@@ -1,3 +1,4 @@
+// Follows the console into a ring of rows, and paints any screenful of them.
 #include "shell/console/screen_history.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ void ScreenHistory::FeedLine() {
   }
 }
 
-void ScreenHistory::Log(StringView Text) {
+void ScreenHistory::LogTextToHistory(StringView Text) {
   if (Cells.empty()) return;
   auto Row = RowAt(CursorRow);
   for (char16_t Character : Text) {
@@ -57,7 +58,7 @@ void ScreenHistory::SetCursor(size_t Column, size_t Row) {
 bool ScreenHistory::ViewEarlier() { return MoveView(ViewTopRow - std::min(ViewTopRow, Screen.Rows / 2)); }
 bool ScreenHistory::ViewLater() { return MoveView(std::min(LiveTopRow, ViewTopRow + Screen.Rows / 2)); }
 
-EFI_STATUS ScreenHistory::Redraw(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Console) {
+EFI_STATUS ScreenHistory::RedrawConsoleFromHistory(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Console) {
   EFI_STATUS Outcome = EFI_SUCCESS;
   Console->EnableCursor(Console, false);
   for (size_t Row = 0; Row < Screen.Rows; ++Row)

@@ -19,7 +19,7 @@ class ScreenHistory {
   CONSOLE_SIZE Size() const { return Screen; }
 
   // These follow what the console was told.
-  void Log(StringView Text);
+  void LogTextToHistory(StringView Text);
   void Clear();
   void SetAttribute(size_t NewAttribute) { Attribute = NewAttribute; }
   void SetCursor(size_t Column, size_t Row);
@@ -31,7 +31,7 @@ class ScreenHistory {
   bool ViewLive() { return MoveView(LiveTopRow); }
 
   // Paints the view on a console that was just cleared.
-  EFI_STATUS Redraw(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Console);
+  EFI_STATUS RedrawConsoleFromHistory(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Console);
 
  private:
   static constexpr size_t ScreensKept = 3;

@@ -1,3 +1,4 @@
+// The lent texts, as a stack that each scope cuts back.
 #include "shell/lib/deferred_free.h"
 
 namespace {

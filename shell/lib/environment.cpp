@@ -1,3 +1,4 @@
+// Keeps the list and the store in step, so that a failure leaves both as they were.
 #include "shell/lib/environment.h"
 
 #include "platform/base/variable.h"

@@ -1,3 +1,4 @@
+// The innermost script, its variables, and the exit latch.
 #include "shell/lib/script.h"
 
 constinit bool EchoOn = true;

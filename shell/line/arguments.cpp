@@ -1,3 +1,4 @@
+// Quotes, escapes and comments.
 #include "shell/line/arguments.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The steps of expansion, in the order in which a line goes through them.
 #include "shell/line/expansion.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Finds the stages of a pipe, checks them, and runs them from left to right.
 #include "shell/line/pipes.h"
 
 #include "shell/core_messages.h"

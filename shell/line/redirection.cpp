@@ -1,3 +1,4 @@
+// Checks the targets of a line, opens them, and makes them the streams and consoles.
 #include "shell/line/redirection.h"
 
 #include "shell/core_messages.h"
@@ -41,8 +42,8 @@ Result<ShellFile> WrapIfAscii(ShellFile Opened, const REDIRECTION& Target) {
   return Wrapper;
 }
 
-// Clears the way for a new file; a directory is never taken for an old one.
-Result<> RemoveOldFile(const REDIRECTION& Target) {
+// An old file goes unless it is appended to. A directory is never taken for one.
+Result<> MakeWayFor(const REDIRECTION& Target) {
   auto Old = OpenFileByPathText(Target.FileName, OpenToWrite);
   if (Old.Status() == EFI_NOT_FOUND) return {};
   TRY(Old.Status());
@@ -52,7 +53,7 @@ Result<> RemoveOldFile(const REDIRECTION& Target) {
 }
 
 Result<ShellFile> OpenOutputFile(const REDIRECTION& Target) {
-  TRY(RemoveOldFile(Target));
+  TRY(MakeWayFor(Target));
   auto Opened = TRY(OpenFileByPathText(Target.FileName, OpenToCreate));
   if (Opened.Get() == NullDeviceFile) return Opened;
   uint64_t Size = Target.Append ? TRY(Opened.Info())->FileSize : 0;
@@ -110,7 +111,7 @@ Result<> Redirections::Apply(const REDIRECTED_LINE& Line, PIPE_ENDS Pipes) {
 Result<> Redirections::RedirectError(const REDIRECTION& Target) {
   ErrorFile = TRY(OpenOutput(Target));
   ErrorConsole =
-      TRY(FileTextOutput::Create(ErrorFile.Get(), SystemTable->StdErr ? SystemTable->StdErr : SystemTable->ConOut));
+      TRY(CreateFileTextOutput(ErrorFile.Get(), SystemTable->StdErr ? SystemTable->StdErr : SystemTable->ConOut));
   ShellState.OwnParameters.StdErr = ErrorFile.Get();
   StdErr.Replace(ErrorConsole.Get(), ErrorConsole->Handle());
   return {};
@@ -118,7 +119,7 @@ Result<> Redirections::RedirectError(const REDIRECTION& Target) {
 
 Result<> Redirections::RedirectOutput(const REDIRECTION& Target) {
   OutputFile = TRY(OpenOutput(Target));
-  OutputConsole = TRY(FileTextOutput::Create(OutputFile.Get(), SystemTable->ConOut));
+  OutputConsole = TRY(CreateFileTextOutput(OutputFile.Get(), SystemTable->ConOut));
   ShellState.OwnParameters.StdOut = OutputFile.Get();
   ConOut.Replace(OutputConsole.Get(), OutputConsole->Handle());
   return {};
@@ -140,7 +141,7 @@ Result<> Redirections::RedirectInput(const REDIRECTION& Source) {
 }
 
 Result<> Redirections::TakeKeysFrom(EFI_FILE_PROTOCOL* Source, size_t CharacterSize) {
-  InputConsole = TRY(FileTextInput::Create(Source, CharacterSize));
+  InputConsole = TRY(CreateFileTextInput(Source, CharacterSize));
   ConIn.Replace(InputConsole.Get(), InputConsole->Handle());
   return {};
 }

@@ -1,3 +1,4 @@
+// The twenty tokens, and the search for them outside double quotes.
 #include "shell/line/redirection_syntax.h"
 
 #include <algorithm>

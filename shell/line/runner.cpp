@@ -1,3 +1,4 @@
+// Classifies the first word of a line, and hands the line to a command, a script or an image.
 #include "shell/line/runner.h"
 
 #include "shell/core_messages.h"

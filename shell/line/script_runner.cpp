@@ -1,3 +1,4 @@
+// Reads a script whole, and then prepares and runs the line that is current.
 #include "shell/line/script_runner.h"
 
 #include "shell/console/prompt_loop.h"

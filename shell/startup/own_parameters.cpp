@@ -1,3 +1,4 @@
+// Installs the Shell's parameters, or puts them in the place of its parent's.
 #include "shell/startup/own_parameters.h"
 
 #include "shell/streams/console_files.h"

@@ -1,3 +1,4 @@
+// Gathers the start arguments, and sets the options from them.
 #include "shell/startup/start_options.h"
 
 #include "platform/base/protocol.h"

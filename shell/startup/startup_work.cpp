@@ -1,3 +1,4 @@
+// The launch line, and the countdown and search for "startup.nsh".
 #include "shell/startup/startup_work.h"
 
 #include "platform/base/firmware.h"

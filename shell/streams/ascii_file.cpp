@@ -1,3 +1,4 @@
+// Narrows what is written, widens what is read, and forwards the rest.
 #include "shell/streams/ascii_file.h"
 
 #include "shell/streams/pseudo_file.h"

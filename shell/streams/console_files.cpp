@@ -1,3 +1,4 @@
+// The four files that never close.
 #include "shell/streams/console_files.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Reads and writes in a block that grows.
 #include "shell/streams/memory_file.h"
 
 #include "shell/lib/files.h"

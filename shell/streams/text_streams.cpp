@@ -1,8 +1,9 @@
+// Text output into a file, and keys out of one.
 #include "shell/streams/text_streams.h"
 
 #include "shell/lib/files.h"
 
-FileTextOutput::FileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Original)
+FileTextOutput::FileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut)
     : EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL{.Reset = Always<EFI_SUCCESS>,
                                       .OutputString = Thunk<&FileTextOutput::WriteText>,
                                       .TestString = Always<EFI_SUCCESS>,
@@ -14,14 +15,12 @@ FileTextOutput::FileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT
                                       .EnableCursor = Always<EFI_SUCCESS>,
                                       .Mode = &OwnMode},
       Target(Target),
-      Original(Original),
-      OwnMode(*Original->Mode) {}
+      OriginalTextOut(OriginalTextOut),
+      OwnMode(*OriginalTextOut->Mode) {}
 
-Result<Owned<FileTextOutput>> FileTextOutput::Create(EFI_FILE_PROTOCOL* Target,
-                                                     EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Original) {
-  auto Output = TRY(Make<FileTextOutput>(Target, Original));
-  Output->Installed = TRY(InstalledProtocol::Install<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL>(nullptr, Output.Get()));
-  return Output;
+Result<> FileTextOutput::Install() {
+  Installed = TRY(InstalledProtocol::Install<EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL>(nullptr, this));
+  return {};
 }
 
 EFI_STATUS FileTextOutput::WriteText(const char16_t* Text) {
@@ -30,7 +29,7 @@ EFI_STATUS FileTextOutput::WriteText(const char16_t* Text) {
 }
 
 EFI_STATUS FileTextOutput::QueryOriginalMode(size_t Number, size_t* Columns, size_t* Rows) {
-  return Original->QueryMode(Original, Number, Columns, Rows);
+  return OriginalTextOut->QueryMode(OriginalTextOut, Number, Columns, Rows);
 }
 
 FileTextInput::FileTextInput(EFI_FILE_PROTOCOL* Source, size_t CharacterSize)
@@ -38,13 +37,12 @@ FileTextInput::FileTextInput(EFI_FILE_PROTOCOL* Source, size_t CharacterSize)
       Source(Source),
       CharacterSize(CharacterSize) {}
 
-Result<Owned<FileTextInput>> FileTextInput::Create(EFI_FILE_PROTOCOL* Source, size_t CharacterSize) {
-  auto Input = TRY(Make<FileTextInput>(Source, CharacterSize));
+Result<> FileTextInput::Install() {
   auto SignalItself = [](EFI_EVENT Waited, void*) { BootServices->SignalEvent(Waited); };
-  Input->Ready = TRY(Event::Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, SignalItself));
-  Input->WaitForKey = Input->Ready.Get();
-  Input->Installed = TRY(InstalledProtocol::Install<EFI_SIMPLE_TEXT_INPUT_PROTOCOL>(nullptr, Input.Get()));
-  return Input;
+  Ready = TRY(Event::Create(EVT_NOTIFY_WAIT, TPL_NOTIFY, SignalItself));
+  WaitForKey = Ready.Get();
+  Installed = TRY(InstalledProtocol::Install<EFI_SIMPLE_TEXT_INPUT_PROTOCOL>(nullptr, this));
+  return {};
 }
 
 bool FileTextInput::Is(const EFI_SIMPLE_TEXT_INPUT_PROTOCOL* Console) { return Console->ReadKeyStroke == ReadKey; }
@@ -64,4 +62,16 @@ Result<char16_t> FileTextInput::ReadCharacter() {
   TRY(Source->Read(Source, &Size, &Character));
   if (Size == 0) return EFI_NOT_READY;
   return Character;
+}
+
+Result<Owned<FileTextOutput>> CreateFileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut) {
+  auto Output = TRY(Make<FileTextOutput>(Target, OriginalTextOut));
+  TRY(Output->Install());
+  return Output;
+}
+
+Result<Owned<FileTextInput>> CreateFileTextInput(EFI_FILE_PROTOCOL* Source, size_t CharacterSize) {
+  auto Input = TRY(Make<FileTextInput>(Source, CharacterSize));
+  TRY(Input->Install());
+  return Input;
 }

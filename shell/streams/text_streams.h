@@ -9,11 +9,9 @@
 // Writes the text into a file, and ignores all that concerns colours and the cursor.
 class FileTextOutput : public EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
  public:
-  FileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Original);
+  FileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut);
 
-  // On a handle of its own. The original console answers for the size of the screen.
-  static Result<Owned<FileTextOutput>> Create(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Original);
-
+  Result<> Install();
   EFI_HANDLE Handle() const { return Installed.Handle(); }
 
  private:
@@ -21,7 +19,7 @@ class FileTextOutput : public EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
   EFI_STATUS QueryOriginalMode(size_t Number, size_t* Columns, size_t* Rows);
 
   EFI_FILE_PROTOCOL* Target;
-  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* Original;
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut;
   EFI_SIMPLE_TEXT_OUTPUT_MODE OwnMode;
   InstalledProtocol Installed;
 };
@@ -32,11 +30,10 @@ class FileTextInput : public EFI_SIMPLE_TEXT_INPUT_PROTOCOL {
  public:
   FileTextInput(EFI_FILE_PROTOCOL* Source, size_t CharacterSize);
 
-  static Result<Owned<FileTextInput>> Create(EFI_FILE_PROTOCOL* Source, size_t CharacterSize = sizeof(char16_t));
-
   // Whether a console is one of these, for whose keys it is no use to wait.
   static bool Is(const EFI_SIMPLE_TEXT_INPUT_PROTOCOL* Console);
 
+  Result<> Install();
   EFI_HANDLE Handle() const { return Installed.Handle(); }
 
  private:
@@ -49,3 +46,7 @@ class FileTextInput : public EFI_SIMPLE_TEXT_INPUT_PROTOCOL {
   Event Ready;
   InstalledProtocol Installed;
 };
+
+// Each is installed on a handle of its own until it is destroyed. The original console answers for the screen's size.
+Result<Owned<FileTextOutput>> CreateFileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut);
+Result<Owned<FileTextInput>> CreateFileTextInput(EFI_FILE_PROTOCOL* Source, size_t CharacterSize = sizeof(char16_t));

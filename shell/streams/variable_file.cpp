@@ -1,3 +1,4 @@
+// Every access goes to the variable store, so the file holds nothing but a name.
 #include "shell/streams/variable_file.h"
 
 #include "platform/base/variable.h"

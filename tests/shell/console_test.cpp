@@ -172,6 +172,10 @@ TEST_F(Prompt, CtrlSHaltsOutputUntilAnotherKey) {
   EXPECT_EQ(TakeOutput(), "");
   EXPECT_EQ(Answer("x"), "after\n");
   EXPECT_EQ(Words(Typed()), "");
+
+  Run("fs1:\\Shell.efi -nostartup -nomap -noversion");
+  EXPECT_EQ(Run("halt"), "before\n");
+  EXPECT_EQ(Answer("x"), "after\n") << "one key is enough, however many Shells run";
 }
 
 TEST_F(Prompt, StandardOutputStopsAtItsSizeOrATerminator) {

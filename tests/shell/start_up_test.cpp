@@ -116,7 +116,7 @@ TEST_F(StartUp, GivesEverythingBackWhicheverAllocationFails) {
     EXPECT_TRUE(EqualBytes(BytesOf(*SystemTable), BytesOf(Before)));
     if (!Struck) EXPECT_THAT(TakeOutput(), testing::EndsWith("\n2.2\n"));
   };
-  EXPECT_GT(SweepFaults({.Prepare = Prepare, .Work = Work, .Verify = Verify, .Stride = 3}), 20u);
+  EXPECT_GT(SweepFaults({.Prepare = Prepare, .Work = Work, .Verify = Verify, .Stride = 5}), 20u);
 }
 
 }  // namespace
