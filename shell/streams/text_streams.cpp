@@ -64,7 +64,8 @@ Result<char16_t> FileTextInput::ReadCharacter() {
   return Character;
 }
 
-Result<Owned<FileTextOutput>> CreateFileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut) {
+Result<Owned<FileTextOutput>> CreateFileTextOutput(EFI_FILE_PROTOCOL* Target,
+                                                   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut) {
   auto Output = TRY(Make<FileTextOutput>(Target, OriginalTextOut));
   TRY(Output->Install());
   return Output;

@@ -48,5 +48,6 @@ class FileTextInput : public EFI_SIMPLE_TEXT_INPUT_PROTOCOL {
 };
 
 // Each is installed on a handle of its own until it is destroyed. The original console answers for the screen's size.
-Result<Owned<FileTextOutput>> CreateFileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut);
+Result<Owned<FileTextOutput>> CreateFileTextOutput(EFI_FILE_PROTOCOL* Target,
+                                                   EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut);
 Result<Owned<FileTextInput>> CreateFileTextInput(EFI_FILE_PROTOCOL* Source, size_t CharacterSize = sizeof(char16_t));
