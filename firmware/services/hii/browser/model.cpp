@@ -204,7 +204,9 @@ Result<FORM_SET_MODEL> ReadFormSet(Bytes PackageList, const EFI_GUID& Wanted) {
     if (Package->Type != EFI_HII_PACKAGE_FORMS) continue;
     for (ByteView Rest = Package->Body(); auto Opcode = TakeOpcode(Rest);) {
       if (!IsFormSet(*Opcode, Wanted)) continue;
-      Model.Guid = Opcode->As<EFI_IFR_FORM_SET>()->Guid;
+      auto Record = TRY(Opcode->As<EFI_IFR_FORM_SET>());
+      Model.Guid = Record.Guid;
+      Model.Title = Record.FormSetTitle;
       TRY(FormSetReader{Model, Rest}.Read());
       return Model;
     }

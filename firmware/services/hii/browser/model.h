@@ -56,6 +56,7 @@ struct VARSTORE_DECLARATION {
 struct FORM_SET_MODEL {
   Bytes PackageList;  // what the views below point into
   EFI_GUID Guid;
+  EFI_STRING_ID Title;
   Vector<VARSTORE_DECLARATION> VarStores;
   Vector<FORM> Forms;
   Vector<OPTION> Options;

@@ -150,7 +150,9 @@ void Page::Scroll() {
 Result<size_t> Page::DrawHeading(Canvas& Screen) {
   const FORM& Form = *FormSet.Model().FindForm(Place.Form);
   Screen.Fill(0, 0, Colours::Title, Screen.Columns());
-  Screen.PutCentred(0, Colours::Title, TRY(FormSet.Text(Form.Title)));
+  auto Title = TRY(FormSet.Text(Form.Title));
+  if (Title.empty()) Title = TRY(FormSet.Text(FormSet.Model().Title));
+  Screen.PutCentred(0, Colours::Title, Title);
 
   size_t Lines = 0;
   for (const IFR_EXTENSION_BANNER& Banner : Form.Banners) {
