@@ -6,7 +6,7 @@
 
 namespace {
 
-// While a controller is bound, it carries its VlanForm under this GUID.
+// While a controller is bound, it carries its VLAN_FORM_CONTEXT under this GUID.
 constexpr EFI_GUID VLAN_FORM_CONTEXT_GUID = "E4F61863-FE2C-4B56-A8F4-08519BC439DF"_guid;
 constexpr uint32_t DriverVersion = 0x0A;
 
@@ -20,7 +20,7 @@ EFI_STATUS Supported(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE Controller, const 
 
 EFI_STATUS Start(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE Controller, const EFI_DEVICE_PATH_PROTOCOL*) {
   if (HasProtocol(Controller, VLAN_FORM_CONTEXT_GUID)) return EFI_ALREADY_STARTED;
-  auto Form = TRY(Make<VlanForm>(Controller, TRY(OpenVlans(Controller))));
+  auto Form = TRY(Make<VLAN_FORM_CONTEXT>(Controller, TRY(OpenVlans(Controller))));
   TRY(Form->CreateVlanForm());
   TRY(InstalledProtocol::Install(Controller, VLAN_FORM_CONTEXT_GUID, Form.Get())).Keep();
   Form.Release();
@@ -28,13 +28,13 @@ EFI_STATUS Start(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE Controller, const EFI_
 }
 
 EFI_STATUS Stop(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE Controller, size_t ChildCount, const EFI_HANDLE* Children) {
-  auto* Form = static_cast<VlanForm*>(TRY(HandleProtocol(Controller, VLAN_FORM_CONTEXT_GUID)));
+  auto* Form = static_cast<VLAN_FORM_CONTEXT*>(TRY(HandleProtocol(Controller, VLAN_FORM_CONTEXT_GUID)));
   if (ChildCount > 0)
     return ChildCount == 1 && Children[0] == Form->Handle() ? Form->RemoveVlanForm().Status() : EFI_DEVICE_ERROR;
 
   TRY(Form->RemoveVlanForm());  // as a rule it has gone already, as the controller's child
   TRY(BootServices->UninstallProtocolInterface(Controller, &VLAN_FORM_CONTEXT_GUID, Form));
-  Owned<VlanForm> Unbound{Form};
+  Owned<VLAN_FORM_CONTEXT> Unbound{Form};
   return EFI_SUCCESS;
 }
 

@@ -58,10 +58,10 @@ void ConnectDrivers(EFI_HANDLE Handle) { BootServices->ConnectController(Handle,
 
 }  // namespace
 
-VlanForm::VlanForm(EFI_HANDLE Controller, OpenedProtocol<EFI_VLAN_CONFIG_PROTOCOL> Vlans)
+VLAN_FORM_CONTEXT::VLAN_FORM_CONTEXT(EFI_HANDLE Controller, OpenedProtocol<EFI_VLAN_CONFIG_PROTOCOL> Vlans)
     : FormSet(VlanFormSet), Controller(Controller), Vlans(std::move(Vlans)) {}
 
-Result<> VlanForm::CreateVlanForm() {
+Result<> VLAN_FORM_CONTEXT::CreateVlanForm() {
   TRY(Publish(TRY(DevicePathOf(Controller))));
   TRY(OpenForChild());
   auto Title = TRY(Format("VLAN Configuration (MAC:%s)", TRY(FormatNicMacString(Controller))));
@@ -69,31 +69,31 @@ Result<> VlanForm::CreateVlanForm() {
   return SetString(FormHelp, Title);
 }
 
-Result<> VlanForm::RemoveVlanForm() {
+Result<> VLAN_FORM_CONTEXT::RemoveVlanForm() {
   ChildUse.Close();
   auto Withdrawn = Withdraw();
   if (!Withdrawn) Ignore(OpenForChild());
   return Withdrawn;
 }
 
-Result<> VlanForm::OpenForChild() {
+Result<> VLAN_FORM_CONTEXT::OpenForChild() {
   ChildUse = TRY(decltype(ChildUse)::Open(Controller, Handle(), EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER));
   return {};
 }
 
-EFI_STATUS VlanForm::ExtractConfig(const char16_t* Request, const char16_t*& Progress, char16_t*& Results) {
+EFI_STATUS VLAN_FORM_CONTEXT::ExtractConfig(const char16_t* Request, const char16_t*& Progress, char16_t*& Results) {
   VLAN_FORM_DATA Zeros{};
   return ExtractBufferConfig(Store, Handle(), BytesOf(Zeros), Request, Progress, Results);
 }
 
-EFI_STATUS VlanForm::RouteConfig(const char16_t* Configuration, const char16_t*& Progress) {
+EFI_STATUS VLAN_FORM_CONTEXT::RouteConfig(const char16_t* Configuration, const char16_t*& Progress) {
   Progress = Configuration;
   if (!CheckConfigHeader(Store, Configuration)) return EFI_NOT_FOUND;
   Progress += ViewOf(Configuration).size();
   return EFI_SUCCESS;
 }
 
-EFI_STATUS VlanForm::Callback(EFI_BROWSER_ACTION Action, EFI_QUESTION_ID Question, EFI_IFR_TYPE_VALUE*,
+EFI_STATUS VLAN_FORM_CONTEXT::Callback(EFI_BROWSER_ACTION Action, EFI_QUESTION_ID Question, EFI_IFR_TYPE_VALUE*,
                               EFI_BROWSER_ACTION_REQUEST* ActionRequest) {
   if (Action == EFI_BROWSER_ACTION_FORM_OPEN || Action == EFI_BROWSER_ACTION_FORM_CLOSE) return EFI_SUCCESS;
   if (Action != EFI_BROWSER_ACTION_CHANGING && Action != EFI_BROWSER_ACTION_CHANGED) return EFI_UNSUPPORTED;
@@ -111,7 +111,7 @@ EFI_STATUS VlanForm::Callback(EFI_BROWSER_ACTION Action, EFI_QUESTION_ID Questio
 }
 
 // Here and on removal, the new list shows whether the provider agreed.
-Result<> VlanForm::AddVlan(VLAN_FORM_DATA& Data) {
+Result<> VLAN_FORM_CONTEXT::AddVlan(VLAN_FORM_DATA& Data) {
   Vlans->Set(Vlans.Get(), Data.VlanId, Data.Priority);
   auto Refreshed = RefreshVlanList();
   ConnectDrivers(FindVlanHandle(Data.VlanId).value_or(Controller));
@@ -120,7 +120,7 @@ Result<> VlanForm::AddVlan(VLAN_FORM_DATA& Data) {
   return Refreshed;
 }
 
-Result<> VlanForm::RemoveMarkedVlans(VLAN_FORM_DATA& Data) {
+Result<> VLAN_FORM_CONTEXT::RemoveMarkedVlans(VLAN_FORM_DATA& Data) {
   for (size_t Index = 0; Index < Listed.size(); ++Index)
     if (Data.RemoveMarks[Index]) Vlans->Remove(Vlans.Get(), Listed[Index].VlanId);
   Data.RemoveMarks = {};
@@ -132,7 +132,7 @@ Result<> VlanForm::RemoveMarkedVlans(VLAN_FORM_DATA& Data) {
 }
 
 // Listed changes only together with the form, so that a mark always means the VLAN that stands beside it.
-Result<> VlanForm::RefreshVlanList() {
+Result<> VLAN_FORM_CONTEXT::RefreshVlanList() {
   uint16_t Count = 0;
   EFI_VLAN_FIND_DATA* Entries = nullptr;
   Vector<EFI_VLAN_FIND_DATA> Found;
@@ -151,7 +151,7 @@ Result<> VlanForm::RefreshVlanList() {
   return {};
 }
 
-Result<EFI_HANDLE> VlanForm::FindVlanHandle(uint16_t VlanId) const {
+Result<EFI_HANDLE> VLAN_FORM_CONTEXT::FindVlanHandle(uint16_t VlanId) const {
   auto Path = TRY(DevicePath::From(TRY(DevicePathOf(Controller))));
   TRY(Path.AppendNode(VLAN_DEVICE_PATH{.VlanId = VlanId}));
   auto Device = TRY(LocateDevice(EFI_DEVICE_PATH_PROTOCOL::Guid, Path));

@@ -7,9 +7,9 @@
 
 struct VLAN_FORM_DATA;
 
-class VlanForm final : public FormSet {
+class VLAN_FORM_CONTEXT final : public FormSet {
  public:
-  VlanForm(EFI_HANDLE Controller, OpenedProtocol<EFI_VLAN_CONFIG_PROTOCOL> Vlans);
+  VLAN_FORM_CONTEXT(EFI_HANDLE Controller, OpenedProtocol<EFI_VLAN_CONFIG_PROTOCOL> Vlans);
 
   // Publishes the form on a child handle of the controller.
   Result<> CreateVlanForm();
