@@ -94,7 +94,7 @@ EFI_STATUS VLAN_FORM_CONTEXT::RouteConfig(const char16_t* Configuration, const c
 }
 
 EFI_STATUS VLAN_FORM_CONTEXT::Callback(EFI_BROWSER_ACTION Action, EFI_QUESTION_ID Question, EFI_IFR_TYPE_VALUE*,
-                              EFI_BROWSER_ACTION_REQUEST* ActionRequest) {
+                                       EFI_BROWSER_ACTION_REQUEST* ActionRequest) {
   if (Action == EFI_BROWSER_ACTION_FORM_OPEN || Action == EFI_BROWSER_ACTION_FORM_CLOSE) return EFI_SUCCESS;
   if (Action != EFI_BROWSER_ACTION_CHANGING && Action != EFI_BROWSER_ACTION_CHANGED) return EFI_UNSUPPORTED;
 
