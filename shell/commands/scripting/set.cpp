@@ -1,9 +1,11 @@
 // The table of the set's commands.
 #include "shell/commands/scripting/set.h"
 
+extern const COMMAND ExitCommand;
+
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {};
+constexpr std::initializer_list<const COMMAND*> Commands = {&ExitCommand};
 
 }  // namespace
 
