@@ -1,0 +1,19 @@
+// The console has two geometries: the one that the machine booted with, and the one in which the forms are shown.
+#pragma once
+
+#include "platform/base/result.h"
+
+struct SCREEN_GEOMETRY {
+  uint32_t Width;  // in pixels
+  uint32_t Height;
+  size_t Columns;
+  size_t Rows;
+};
+
+inline constexpr SCREEN_GEOMETRY SetupGeometry{800, 600, 80, 25};
+
+// Each form set that switches notes this, when it is set up, as its boot geometry. What the console lacks is 0.
+SCREEN_GEOMETRY ReadConsoleGeometry();
+
+// EFI_UNSUPPORTED for a console without graphics, or without such a mode.
+Result<> SwitchConsoleResolution(const SCREEN_GEOMETRY& Wanted);
