@@ -47,6 +47,7 @@ void AddDevices(Host::Machine& Machine, const OPTIONS& Options) {
   Machine.Add<StandardConsole>();
   Machine.Add<Collation>();
   Machine.Add<RandomSource>();
+  Machine.Add<SmbiosTable>(Options.Smbios.value_or(BuiltInSmbios()));
   for (const std::string& Folder : Options.Folders) Machine.Add<FolderVolume>(Folder);
   for (const std::string& Disk : Options.Disks) Machine.Add<FileDisk>(Disk);
   if (auto Cable = Options.Network.value_or(std::make_shared<UserNetwork>())) Machine.Add<NetworkCard>(Cable);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "firmware/host/network/tap_wire.h"
 #include "firmware/host/network/user_network.h"
@@ -46,6 +47,18 @@ Complaint TakeNetwork(OPTIONS& Options, const std::string& Value) {
   return {};
 }
 
+Complaint TakeSmbios(OPTIONS& Options, const std::string& Path) {
+  constexpr size_t LargestDump = 16 << 20;
+  if (Options.Smbios) return "The option is given twice";
+  std::ifstream File{Path, std::ios::binary};
+  std::string Content(LargestDump, '\0');
+  if (!File || File.read(Content.data(), LargestDump).bad()) return std::strerror(errno);
+  auto Dump = ParseSmbiosDump(std::string_view{Content}.substr(0, File.gcount()));
+  if (!Dump) return Dump.error();
+  Options.Smbios = *Dump;
+  return {};
+}
+
 template <std::string OPTIONS::* Field>
 Complaint TakeText(OPTIONS& Options, const std::string& Value) {
   if (Value.empty()) return "The value is empty";
@@ -72,6 +85,7 @@ constexpr OPTION KnownOptions[] = {
     {"--disk", "FILE", TakeDisk, "a file as a block device; repeatable: BLK0:, BLK1: ..."},
     {"--vars", "FILE", TakeText<&OPTIONS::VariableFile>, "keeps non-volatile variables between runs"},
     {"--net", "user|tap:NAME|none", TakeNetwork, "eth0 on libslirp (the default), on a tap device, or absent"},
+    {"--smbios", "FILE", TakeSmbios, "the SMBIOS table, as dmidecode --dump-bin writes it"},
     {"--foyer", "", TakeFlag<&OPTIONS::Foyer>, "start Foyer in place of the Shell"},
     {"--images", "DIR", TakeText<&OPTIONS::Images>, "the folder of images to boot"},
     {"--help", "", TakeFlag<&OPTIONS::Help>, "show this text"},

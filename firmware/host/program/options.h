@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "firmware/host/smbios_table.h"
+
 class Wire;
 
 struct OPTIONS {
@@ -16,6 +18,7 @@ struct OPTIONS {
   std::string VariableFile;
   std::optional<std::shared_ptr<Wire>> Network;  // where --net is given; null for no card
   std::string Images;                            // empty for the build's own
+  std::optional<SMBIOS_DUMP> Smbios;
   bool Foyer = false;
   bool Help = false;
   std::vector<std::string> StartOptions;  // the Shell's

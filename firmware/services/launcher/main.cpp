@@ -2,6 +2,7 @@
 // controllers, runs the Shell or Foyer, and powers off with its exit code.
 #include "firmware/services/launch_options.h"
 #include "firmware/services/launcher/drivers.h"
+#include "firmware/services/launcher/foyer_setup.h"
 #include "firmware/services/launcher/stand_ins.h"
 #include "firmware/services/platform/variable_lock.h"
 #include "platform/base/device_path.h"
@@ -38,6 +39,7 @@ EFI_STATUS Boot(bool WantsFoyer, StringView StartOptions) {
   TRY(StartDrivers());
   EnforceVariableLocks();
   TRY(ConnectControllers());
+  if (WantsFoyer) Ignore(PrepareForFoyer());  // with a full variable store, Foyer is the place to make room
   StringView Name = WantsFoyer ? u"Foyer.efi" : u"Shell.efi";
   String CommandLine =
       WantsFoyer ? String{} : TRY(Concatenate({Name, StartOptions.empty() ? u"" : u" ", StartOptions}));

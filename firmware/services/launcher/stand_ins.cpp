@@ -5,6 +5,8 @@
 #include "firmware/services/hii/services.h"
 #include "firmware/services/launcher/u_boot.h"
 #include "firmware/services/network/network.h"
+#include "firmware/services/platform/boot_support.h"
+#include "firmware/services/platform/smbios.h"
 #include "firmware/services/platform/variable_lock.h"
 #include "platform/base/format.h"
 
@@ -20,6 +22,8 @@ constexpr STAND_IN StandIns[] = {
     {"the repairs of U-Boot's services", RepairUBootServices},
     {"the device-path protocols", InstallDevicePathServices},
     {"the variable lock", InstallVariableLock},
+    {"the SMBIOS protocol", InstallSmbiosProtocol},
+    {"the boot manager's services", InstallBootSupport},
     {"the HII protocols", InstallHiiServices},
     {"the network stack", InstallNetworkServices},
 };

@@ -1,8 +1,10 @@
-// The wrappers around U-Boot's DisconnectController, clock, reset and serial console.
+// The wrappers around U-Boot's DisconnectController, clock, languages, reset and serial console.
 #include "firmware/services/launcher/u_boot.h"
 
+#include "firmware/services/launcher/foyer_setup.h"
 #include "platform/base/format.h"
 #include "platform/base/protocol.h"
+#include "platform/base/variable.h"
 #include "platform/uefi/console.h"
 
 namespace {
@@ -45,6 +47,15 @@ EFI_STATUS SetTime(const EFI_TIME* Time) {
   TimeZone = Time->TimeZone;
   Daylight = Time->Daylight;
   return EFI_SUCCESS;
+}
+
+// The list of languages holds only English, and cannot be written.
+
+EFI_STATUS GetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t* Attributes, size_t* Size, void* Data) {
+  if (ViewOf(Name) != u"PlatformLangCodes" || !Vendor || *Vendor != EFI_GLOBAL_VARIABLE || !Size)
+    return Runtime.GetVariable(Name, Vendor, Attributes, Size, Data);
+  if (Attributes) *Attributes = VolatileVariable;
+  return CopyToCaller(BytesOf(PlatformLanguages), Size, Data);
 }
 
 // When a row is full, U-Boot's cursor is on the next row, but a terminal's stays until more text comes.
@@ -123,6 +134,7 @@ Result<> RepairUBootServices() {
   BootServices->WaitForEvent = WaitForEvent;
   RuntimeServices->GetTime = GetTime;
   RuntimeServices->SetTime = SetTime;
+  RuntimeServices->GetVariable = GetVariable;
   RuntimeServices->ResetSystem = ResetSystem;
   SystemTable->ConOut->OutputString = OutputString;
   SystemTable->ConIn->ReadKeyStroke = ReadKeyStroke;

@@ -1,0 +1,7 @@
+// The SMBIOS protocol, as a read-only view of the table that the firmware published.
+#pragma once
+
+#include "platform/base/result.h"
+
+// Does nothing on a machine that has the protocol, or has no table.
+Result<> InstallSmbiosProtocol();
