@@ -18,8 +18,8 @@ void Require(bool Holds) {
 }
 
 RUNNING_SCRIPT& PrepareShell() {
-  new TestMachine{{.Volumes = 0}};  // for the life of the process
-  auto& Script = *new RUNNING_SCRIPT;
+  static TestMachine Machine{{.Volumes = 0}};
+  static RUNNING_SCRIPT Script;
   Require(StoreShellVariable(u"a", u"%b%%b% \"", true) && StoreShellVariable(u"b", u"^ > -?", true) &&
           StoreAliasVariable(u"echo \"x y\" |", u"e", true) && SetScriptVariable(u"%i", u"%i%", Script.Variables));
   return Script;
