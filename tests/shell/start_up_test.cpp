@@ -54,8 +54,12 @@ TEST_F(StartUp, RunsALaunchFileWithItsOwnOptions) {
 }
 
 TEST_F(StartUp, EndsWithWhatItsLaunchLineEndedWith) {
+  PutFile("leave.nsh", "exit %1 %2");
   for (auto [Options, Status] : {std::pair{"-exit ver", EFI_SUCCESS},
                                  {"-exit ver -bad", EFI_INVALID_PARAMETER},
+                                 {"-exit exit 5", EFI_STATUS{5}},
+                                 {"-exit fs0:\\leave.nsh 6", EFI_STATUS{6}},
+                                 {"-exit fs0:\\leave.nsh /b 7", EFI_STATUS{7}},
                                  {"-exit bogus", EFI_NOT_FOUND},
                                  {"-exit fs9:", EFI_NOT_FOUND},
                                  {"ver < missing", EFI_NOT_FOUND},
