@@ -1,7 +1,9 @@
-// The wrappers around U-Boot's DisconnectController, clock, languages, reset and serial console.
+// The wrappers around U-Boot's clock, languages, reset and serial console.
 #include "firmware/services/launcher/u_boot.h"
 
 #include "firmware/services/launcher/foyer_setup.h"
+#include "firmware/services/launcher/u_boot_drivers.h"
+#include "firmware/services/launcher/u_boot_network.h"
 #include "platform/base/format.h"
 #include "platform/base/protocol.h"
 #include "platform/base/variable.h"
@@ -15,20 +17,6 @@ constinit EFI_RUNTIME_SERVICES Runtime{};
 constinit EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL Output{};
 constinit EFI_SIMPLE_TEXT_INPUT_PROTOCOL Input{};
 constinit EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL ExtendedInput{};
-
-// A driver that is named is stopped even if it does not manage the controller.
-
-Result<bool> Manages(EFI_HANDLE Driver, EFI_HANDLE Controller) {
-  for (const EFI_GUID* Protocol : TRY(ProtocolsOn(Controller)))
-    for (const auto& Opener : TRY(OpenersOf(Controller, *Protocol)))
-      if (Opener.AgentHandle == Driver && Opener.Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER) return true;
-  return false;
-}
-
-EFI_STATUS DisconnectController(EFI_HANDLE Controller, EFI_HANDLE Driver, EFI_HANDLE Child) {
-  if (Driver && !TRY(Manages(Driver, Controller))) return EFI_SUCCESS;
-  return Boot.DisconnectController(Controller, Driver, Child);
-}
 
 // The clock drops the time zone.
 
@@ -130,7 +118,8 @@ Result<> RepairUBootServices() {
   Input = *SystemTable->ConIn;
   ExtendedInput = *Extended;
 
-  BootServices->DisconnectController = DisconnectController;
+  RepairUBootDriverModel();
+  RepairUBootNetworkCard();
   BootServices->WaitForEvent = WaitForEvent;
   RuntimeServices->GetTime = GetTime;
   RuntimeServices->SetTime = SetTime;
