@@ -8,7 +8,7 @@
 #include "firmware/services/network/service.h"
 #include "platform/uefi/arp.h"
 
-class ArpStation final : public EFI_ARP_PROTOCOL, public ServiceChild, FrameListener {
+class ArpStation final : public EFI_ARP_PROTOCOL, public ServedChild, FrameListener {
  public:
   explicit ArpStation(Link& Network);
   ~ArpStation() override { Reset(); }

@@ -5,7 +5,7 @@
 #include "firmware/services/network/dhcp_message.h"
 #include "firmware/services/network/service.h"
 
-class DhcpClient final : public EFI_DHCP4_PROTOCOL, public ServiceChild, FrameListener {
+class DhcpClient final : public EFI_DHCP4_PROTOCOL, public ServedChild, FrameListener {
  public:
   explicit DhcpClient(Link& Network);
   Result<> Prepare() override;

@@ -8,7 +8,7 @@
 #include "firmware/services/network/service.h"
 #include "platform/uefi/managed_network.h"
 
-class ManagedNetwork final : public EFI_MANAGED_NETWORK_PROTOCOL, public ServiceChild, FrameListener {
+class ManagedNetwork final : public EFI_MANAGED_NETWORK_PROTOCOL, public ServedChild, FrameListener {
  public:
   explicit ManagedNetwork(Link& Network);
   ~ManagedNetwork() override;

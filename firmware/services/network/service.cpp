@@ -16,7 +16,7 @@ Result<> Service::Install(EFI_HANDLE OnController, EFI_HANDLE AsAgent) {
 }
 
 Result<> Service::Uninstall() {
-  while (ServiceChild* Child = Children.Last()) {
+  while (ServedChild* Child = Children.Last()) {
     if (Child->IsLeaving) return EFI_ACCESS_DENIED;
     TRY(DestroyChild(Child->Handle()));
   }
@@ -37,7 +37,7 @@ Result<> Service::CreateChild(EFI_HANDLE* Handle) {
 
 Result<> Service::DestroyChild(EFI_HANDLE Handle) {
   if (!Handle) return EFI_INVALID_PARAMETER;
-  ServiceChild* Child = FindChild(Handle);
+  ServedChild* Child = FindChild(Handle);
   if (!Child) return EFI_UNSUPPORTED;
   // Uninstalling stops the child's user, which then asks for the same.
   if (std::exchange(Child->IsLeaving, true)) return {};
@@ -53,8 +53,8 @@ Result<> Service::DestroyChild(EFI_HANDLE Handle) {
   return {};
 }
 
-ServiceChild* Service::FindChild(EFI_HANDLE Handle) const {
-  return Children.FindIf([&](const ServiceChild& Child) { return Child.Handle() == Handle; });
+ServedChild* Service::FindChild(EFI_HANDLE Handle) const {
+  return Children.FindIf([&](const ServedChild& Child) { return Child.Handle() == Handle; });
 }
 
 Result<> Service::MarkAsChild(EFI_HANDLE Handle) const {

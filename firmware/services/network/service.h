@@ -6,9 +6,9 @@
 #include "platform/uefi/driver_model.h"
 
 // Is destroyed at TPL_CALLBACK, once its users have let go.
-class ServiceChild : public ListNode<ServiceChild> {
+class ServedChild : public ListNode<ServedChild> {
  public:
-  virtual ~ServiceChild() = default;
+  virtual ~ServedChild() = default;
 
   // What a constructor cannot do, as it may fail.
   virtual Result<> Prepare() { return {}; }
@@ -31,12 +31,12 @@ class Service : public EFI_SERVICE_BINDING_PROTOCOL {
   Result<> Uninstall();
 
   Result<> DestroyChild(EFI_HANDLE Handle);
-  ServiceChild* FindChild(EFI_HANDLE Handle) const;
-  const List<ServiceChild, ServiceChild>& AllChildren() const { return Children; }
+  ServedChild* FindChild(EFI_HANDLE Handle) const;
+  const List<ServedChild, ServedChild>& AllChildren() const { return Children; }
 
  protected:
   struct NEW_CHILD {
-    Owned<ServiceChild> Child;
+    Owned<ServedChild> Child;
     void* Interface;
   };
 
@@ -53,7 +53,7 @@ class Service : public EFI_SERVICE_BINDING_PROTOCOL {
   EFI_HANDLE Controller = nullptr;
   EFI_HANDLE Agent = nullptr;
   InstalledProtocol Installed;
-  OwningList<ServiceChild, ServiceChild> Children;
+  OwningList<ServedChild, ServedChild> Children;
 };
 
 // The service whose children are of one class, which implements the protocol and is constructed from the parent.

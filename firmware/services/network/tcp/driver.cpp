@@ -9,7 +9,7 @@ struct TCP_STACK : ListNode<> {
   explicit TCP_STACK(TCP_CONTROLLER Controller) : Controller(Controller) {}
 
   bool Uses(EFI_HANDLE IpHandle) const {
-    return Anchor.Handle() == IpHandle || Sockets.AllChildren().FindIf([&](const ServiceChild& Child) {
+    return Anchor.Handle() == IpHandle || Sockets.AllChildren().FindIf([&](const ServedChild& Child) {
       return static_cast<const TcpSocket&>(Child).IpHandle() == IpHandle;
     });
   }

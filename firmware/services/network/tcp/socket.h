@@ -6,7 +6,7 @@
 #include "firmware/services/network/tcp/ip_channel.h"
 #include "platform/base/device_path.h"
 
-class TcpSocket final : public EFI_TCP4_PROTOCOL, public ServiceChild {
+class TcpSocket final : public EFI_TCP4_PROTOCOL, public ServedChild {
  public:
   explicit TcpSocket(const TCP_CONTROLLER& Controller);
   ~TcpSocket() override { Reset(); }
