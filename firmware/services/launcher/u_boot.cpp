@@ -1,4 +1,4 @@
-// The wrappers around U-Boot's clock, languages, reset and serial console.
+// The wrappers around U-Boot's events, clock, languages, reset and serial console.
 #include "firmware/services/launcher/u_boot.h"
 
 #include "firmware/services/launcher/foyer_setup.h"
@@ -17,6 +17,12 @@ constinit EFI_RUNTIME_SERVICES Runtime{};
 constinit EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL Output{};
 constinit EFI_SIMPLE_TEXT_INPUT_PROTOCOL Input{};
 constinit EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL ExtendedInput{};
+
+// WaitForEvent refuses an event of no type. A timer that is never set is the same thing.
+
+EFI_STATUS CreateEvent(uint32_t Type, EFI_TPL Tpl, EFI_EVENT_NOTIFY Notify, void* Context, EFI_EVENT* Created) {
+  return Boot.CreateEvent(Type == 0 ? EVT_TIMER : Type, Tpl, Notify, Context, Created);
+}
 
 // The clock drops the time zone.
 
@@ -120,6 +126,7 @@ Result<> RepairUBootServices() {
 
   RepairUBootDriverModel();
   RepairUBootNetworkCard();
+  BootServices->CreateEvent = CreateEvent;
   BootServices->WaitForEvent = WaitForEvent;
   RuntimeServices->GetTime = GetTime;
   RuntimeServices->SetTime = SetTime;

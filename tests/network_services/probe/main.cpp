@@ -33,7 +33,8 @@ Result<> Download(EFI_HANDLE Card, uint16_t Port) {
   for (size_t Total = 0;;) {
     EFI_TCP4_RECEIVE_DATA Data{false, UINT16_MAX, 1, {{UINT16_MAX, Buffer.data()}}};
     EFI_TCP4_IO_TOKEN Token{{Done.Get()}, {&Data}};
-    if (EFI_STATUS Status = Socket->Receive(Socket, &Token); Failed(Status)) return Status == EFI_CONNECTION_FIN ? PrintToConsole("%d bytes\n", Total) : Status;
+    if (EFI_STATUS Status = Socket->Receive(Socket, &Token); Failed(Status))
+      return Status == EFI_CONNECTION_FIN ? PrintToConsole("%d bytes\n", Total) : Status;
     TRY(WaitFor(Done.Get()));
     Total += Data.DataLength;
   }
