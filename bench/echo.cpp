@@ -47,6 +47,7 @@ double MeasureQuillon() {
 }
 
 double MeasureLibslirp() {
+  TestMachine Clock{{.Volumes = 0}};  // the library asks the machine for the time
   UserNetwork Network;
   return MeasureEchoes(CardStation, GatewayStation, Network.Deliver, [&](ByteView Data) { Network.Send(Data); });
 }

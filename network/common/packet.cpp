@@ -14,15 +14,15 @@ void PacketBuffer::Swap(PacketBuffer& Other) {
   std::swap(Recycle, Other.Recycle);
 }
 
-Result<PacketBuffer> PacketBuffer::Allocate(size_t Size) {
+Result<PacketBuffer> AllocatePacketBuffer(size_t Size) {
   PacketBuffer Packet;
   if (Size != 0) Packet.Block = TRY(AllocatePool(Size));
   Packet.Window = WritableBytesAt(Packet.Block, Size);
   return Packet;
 }
 
-Result<PacketBuffer> PacketBuffer::Duplicate(ByteView Source) {
-  auto Packet = TRY(Allocate(Source.size()));
+Result<PacketBuffer> DuplicatePacketBuffer(ByteView Source) {
+  auto Packet = TRY(AllocatePacketBuffer(Source.size()));
   CopyBytes(Packet.Data(), Source);
   return Packet;
 }
@@ -68,13 +68,13 @@ size_t PacketView::CountFragments() const {
   return Count;
 }
 
-void PacketView::ExportFragments(std::span<PACKET_FRAGMENT> Exported) const {
+void PacketView::ExportPacketFragments(std::span<PACKET_FRAGMENT> Exported) const {
   size_t Count = 0;
   ForEachPiece([&](ByteView Piece) { Exported[Count++] = FragmentOf(Piece); });
 }
 
 Result<PacketBuffer> PacketView::Duplicate() const {
-  auto Copy = TRY(PacketBuffer::Allocate(Size));
+  auto Copy = TRY(AllocatePacketBuffer(Size));
   size_t Copied = 0;
   ForEachPiece([&](ByteView Piece) { Copied += CopyBytes(Copy.Data().subspan(Copied), Piece); });
   return Copy;

@@ -24,10 +24,6 @@ class PacketBuffer {
     return *this;
   }
 
-  // The bytes are not zeroed.
-  static Result<PacketBuffer> Allocate(size_t Size);
-  static Result<PacketBuffer> Duplicate(ByteView Source);
-
   // The lender's event, if it has one, is signalled when the packet goes.
   static PacketBuffer Borrow(ByteSpan Lent, EFI_EVENT Recycle);
 
@@ -39,12 +35,18 @@ class PacketBuffer {
   void Truncate(size_t Size) { Window = Window.first(Size < size() ? Size : size()); }
 
  private:
+  friend Result<PacketBuffer> AllocatePacketBuffer(size_t Size);
+
   void Swap(PacketBuffer& Other);
 
   ByteSpan Window;
   void* Block = nullptr;
   EFI_EVENT Recycle = nullptr;
 };
+
+// The bytes are not zeroed.
+Result<PacketBuffer> AllocatePacketBuffer(size_t Size);
+Result<PacketBuffer> DuplicatePacketBuffer(ByteView Source);
 
 // A run of the bytes that a fragment table describes. It owns neither the table nor the bytes.
 class PacketView {
@@ -58,7 +60,7 @@ class PacketView {
 
   // The run as fragments that are not empty: how many it takes, and a table of at least that many to fill.
   size_t CountFragments() const;
-  void ExportFragments(std::span<PACKET_FRAGMENT> Exported) const;
+  void ExportPacketFragments(std::span<PACKET_FRAGMENT> Exported) const;
 
   Result<PacketBuffer> Duplicate() const;
 

@@ -45,7 +45,7 @@ Result<> DestroyListedChildren(Ip4Service& Service, std::span<const EFI_HANDLE> 
   return {};
 }
 
-Result<> StopService(Ip4Service& Service) {
+Result<> TearDownIpService(Ip4Service& Service) {
   if (!Service.Children.empty()) return EFI_DEVICE_ERROR;
   TRY(Service.Withdraw());
   DriverSection Section;
@@ -62,7 +62,7 @@ EFI_STATUS Stop(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE Stopped, size_t ChildCo
   if (!Service) return EFI_DEVICE_ERROR;
 
   if (ChildCount != 0) return DestroyListedChildren(*Service, {Children, ChildCount}).Status();
-  if (Stopped == Service->Link.Handle()) return StopService(*Service).Status();
+  if (Stopped == Service->Link.Handle()) return TearDownIpService(*Service).Status();
   DriverSection Section;
   if (Stopped == Service->Config.DhcpHandle()) Service->Config.DestroyDhcpChild();
   if (Stopped == Service->DefaultInterface->ArpHandle()) TRY(Service->ReplaceDefaultInterface());

@@ -70,7 +70,7 @@ static_assert(sizeof(ICMP_ERROR) == 28);
 constexpr uint8_t ReplyTimeToLive = 64;
 
 Result<> AnswerEcho(Ip4Service& Service, const IP4_RECEIVED_PACKET& Request, const ICMP_HEADER& Asked) {
-  auto Reply = TRY(PacketBuffer::Duplicate(Request.Data.Data()));
+  auto Reply = TRY(DuplicatePacketBuffer(Request.Data.Data()));
   ICMP_HEADER Answer{.Type = EchoReply, .Parameter = Asked.Parameter};
   CopyBytes(Reply.Data(), BytesOf(Answer));
   Answer.Checksum = InternetChecksum(Reply.Data());

@@ -115,5 +115,5 @@ Result<> Igmp::TransmitIgmpPacket(uint32_t Destination, uint8_t Type, uint32_t G
   Message.Checksum = InternetChecksum(BytesOf(Message));
   IP4_HEADER Header{{.TimeToLive = 1, .Protocol = IgmpProtocol, .Destination = Destination}};
   Header.SetOptions(RouterAlertOption);
-  return SendOwnPacket(Service, Header, TRY(PacketBuffer::Duplicate(BytesOf(Message))));
+  return SendOwnPacket(Service, Header, TRY(DuplicatePacketBuffer(BytesOf(Message))));
 }

@@ -10,7 +10,7 @@ namespace {
 CAST_TYPE ClassifyForHost(Ip4Service& Service, uint32_t Destination, uint32_t Source) {
   for (const Ip4Interface& Interface : Service.Interfaces) {
     if (!Interface.IsConfigured() || Interface.IsBroadcast(Source)) continue;
-    if (CAST_TYPE Type = Interface.GetCastType(Destination); Type != CAST_TYPE::NotOurs) return Type;
+    if (CAST_TYPE Type = Interface.GetCastTypeForInterface(Destination); Type != CAST_TYPE::NotOurs) return Type;
   }
   if (Destination == LimitedBroadcast) {
     const Ip4Interface* Neighbours = Service.FindInterfaceBySubnet(Source);
@@ -24,7 +24,7 @@ CAST_TYPE ClassifyForInterface(Ip4Service& Service, const IP4_RECEIVED_PACKET& P
   if (!Interface.IsConfigured()) return CAST_TYPE::NotOurs;
   if (Packet.CastType == CAST_TYPE::Multicast || Packet.CastType == CAST_TYPE::LocalBroadcast) return Packet.CastType;
   if (Interface.Address() == 0) return CAST_TYPE::LocalHost;
-  if (CAST_TYPE Type = Interface.GetCastType(Packet.Header.Destination); Type != CAST_TYPE::NotOurs) return Type;
+  if (CAST_TYPE Type = Interface.GetCastTypeForInterface(Packet.Header.Destination); Type != CAST_TYPE::NotOurs) return Type;
   auto* Listener =
       Service.Children.FindIf([&](const auto& Child) { return Child.Uses(Interface) && Child.IsPromiscuous(); });
   return Listener ? CAST_TYPE::Promiscuous : CAST_TYPE::NotOurs;
@@ -71,6 +71,6 @@ Result<> DistributeToInstances(Ip4Service& Service, IP4_RECEIVED_PACKET Packet) 
 
   // Let go first: the last instance that holds the packet need not copy it.
   Common = {};
-  for (Ip4Instance& Instance : Service.Children) Ignore(Instance.DeliverPackets());
+  for (Ip4Instance& Instance : Service.Children) Ignore(Instance.DeliverPacketToInstance());
   return {};
 }

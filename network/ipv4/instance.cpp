@@ -90,7 +90,7 @@ Result<> Ip4Instance::DescribeMode(EFI_IP4_MODE_DATA& Mode) {
 Result<> Ip4Instance::Configure(const EFI_IP4_CONFIG_DATA* Wanted) {
   DriverSection Section;
   Finally Recount{[this] { Service.UpdatePromiscuous(); }};
-  if (!Wanted) return TearDown();
+  if (!Wanted) return TearDownIpInstance();
   if (!Wanted->UseDefaultAddress &&
       !CheckStationAddress(ToNumber(Wanted->StationAddress), ToNumber(Wanted->SubnetMask)))
     return EFI_INVALID_PARAMETER;
@@ -102,7 +102,7 @@ Result<> Ip4Instance::Reconfigure(const EFI_IP4_CONFIG_DATA& Wanted) {
   if (Wanted.UseDefaultAddress != Settings.UseDefaultAddress) return EFI_ALREADY_STARTED;
   if (!Wanted.UseDefaultAddress && !SameAddress) return EFI_ALREADY_STARTED;
   TRY(CheckHasAddress());
-  TRY(CancelAllTokens());
+  TRY(CancelInstanceTokens());
   Settings = Wanted;
   return {};
 }
@@ -128,8 +128,8 @@ Result<> Ip4Instance::Attach(const EFI_IP4_CONFIG_DATA& Wanted) {
   return CheckHasAddress();
 }
 
-Result<> Ip4Instance::TearDown() {
-  TRY(CancelAllTokens());
+Result<> Ip4Instance::TearDownIpInstance() {
+  TRY(CancelInstanceTokens());
   TRY(LeaveAllGroups());
   while (auto* Queued = ReceivedPackets.First()) Dequeue(*Queued);
   ArpUse.Close();
@@ -180,7 +180,7 @@ Result<> Ip4Instance::Routes(bool Delete, const EFI_IPv4_ADDRESS* Subnet, const 
 Result<> Ip4Instance::Cancel(EFI_IP4_COMPLETION_TOKEN* Token) {
   DriverSection Section;
   TRY(CheckHasAddress());
-  return Token ? CancelToken(*Token) : CancelAllTokens();
+  return Token ? CancelToken(*Token) : CancelInstanceTokens();
 }
 
 Result<> Ip4Instance::CancelToken(EFI_IP4_COMPLETION_TOKEN& Token) {
@@ -195,7 +195,7 @@ Result<> Ip4Instance::CancelToken(EFI_IP4_COMPLETION_TOKEN& Token) {
   return {};
 }
 
-Result<> Ip4Instance::CancelAllTokens() {
+Result<> Ip4Instance::CancelInstanceTokens() {
   // From the start each time: cancelling may run a user's deferred call, which may change the list.
   while (auto* Datagram = Transmissions.FindIf([](const auto& Pending) { return Pending.FindUncancelledFrame(); }))
     Datagram->CancelQueuedFrames(EFI_ABORTED);

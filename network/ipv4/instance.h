@@ -41,7 +41,7 @@ class Ip4Instance : public EFI_IP4_PROTOCOL, public ListNode<> {
   Result<> Enqueue(Shared<IP4_SHARED_PACKET> Packet);
 
   // Pairs queued packets with receive tokens.
-  Result<> DeliverPackets();
+  Result<> DeliverPacketToInstance();
 
   // One tick passes.
   void AgeReceivedPackets();
@@ -73,13 +73,13 @@ class Ip4Instance : public EFI_IP4_PROTOCOL, public ListNode<> {
   Result<> DescribeMode(EFI_IP4_MODE_DATA& Mode);
   Result<> Attach(const EFI_IP4_CONFIG_DATA& Wanted);
   Result<> Reconfigure(const EFI_IP4_CONFIG_DATA& Wanted);
-  Result<> TearDown();
+  Result<> TearDownIpInstance();
   Result<> JoinGroup(EFI_IPv4_ADDRESS Group);
   Result<> LeaveGroup(EFI_IPv4_ADDRESS Group);
   Result<> LeaveAllGroups();
 
   Result<> CancelToken(EFI_IP4_COMPLETION_TOKEN& Token);
-  Result<> CancelAllTokens();
+  Result<> CancelInstanceTokens();
   Result<> CheckHeaderRequest(const EFI_IP4_TRANSMIT_DATA& TxData) const;
   Result<IP4_HEADER> BuildHeader(const EFI_IP4_TRANSMIT_DATA& TxData) const;
   Result<IP4_HEADER> TakeRawHeader(const EFI_IP4_TRANSMIT_DATA& TxData) const;

@@ -58,7 +58,7 @@ Result<Owned<IP4_RECEIVE_WRAP>> Ip4Instance::BuildReceiveData(const Shared<IP4_S
   if (Settings.RawData) {
     Wrap->Data = TRY(JoinHeaderAndData(*Packet));
   } else {
-    Wrap->Data = Packet.IsSoleOwner() ? std::move(Packet->Data) : TRY(PacketBuffer::Duplicate(Packet->Data.Data()));
+    Wrap->Data = Packet.IsSoleOwner() ? std::move(Packet->Data) : TRY(DuplicatePacketBuffer(Packet->Data.Data()));
     Wrap->Header = Packet->Header;
     RxData.Header = reinterpret_cast<EFI_IP4_HEADER*>(&Wrap->Header);
     RxData.HeaderLength = static_cast<uint32_t>(Wrap->Header.Length());
@@ -72,7 +72,7 @@ Result<Owned<IP4_RECEIVE_WRAP>> Ip4Instance::BuildReceiveData(const Shared<IP4_S
   return Wrap;
 }
 
-Result<> Ip4Instance::DeliverPackets() {
+Result<> Ip4Instance::DeliverPacketToInstance() {
   while (!ReceivedPackets.empty() && !ReceiveTokens.empty()) {
     QUEUED_PACKET& Queued = *ReceivedPackets.First();
     auto Wrap = TRY(BuildReceiveData(Queued.Packet));
@@ -93,7 +93,7 @@ Result<> Ip4Instance::Receive(EFI_IP4_COMPLETION_TOKEN* Token) {
   if (ReceiveTokens.FindIf([&](const auto* Pending) { return Pending->Event == Token->Event; }))
     return EFI_ACCESS_DENIED;
   TRY(ReceiveTokens.Append(Token));
-  Ignore(DeliverPackets());  // the token is ours now; the next tick tries again
+  Ignore(DeliverPacketToInstance());  // the token is ours now; the next tick tries again
   return {};
 }
 

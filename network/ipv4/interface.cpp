@@ -16,7 +16,7 @@ void IP4_ARP_QUEUE::Withdraw(IP4_SEND_TOKEN& Frame, EFI_STATUS Reason) {
   if (Frames.empty() && IsLinked()) OwningList<IP4_ARP_QUEUE>::Remove(*this);
 }
 
-Result<> Ip4Interface::SetAddress(uint32_t NewAddress, uint32_t NewMask) {
+Result<> Ip4Interface::SetInterfaceAddress(uint32_t NewAddress, uint32_t NewMask) {
   decltype(Arp) NewArp;
   if (NewAddress != 0) {
     NewArp = TRY(decltype(Arp)::Create(Controller));
@@ -33,12 +33,12 @@ Result<> Ip4Interface::SetAddress(uint32_t NewAddress, uint32_t NewMask) {
   return {};
 }
 
-CAST_TYPE Ip4Interface::GetCastType(uint32_t Destination) const {
+CAST_TYPE Ip4Interface::GetCastTypeForInterface(uint32_t Destination) const {
   if (Destination == Station) return CAST_TYPE::LocalHost;
   return Destination == (Station | ~SubnetMask) ? CAST_TYPE::SubnetBroadcast : CAST_TYPE::NotOurs;
 }
 
-Result<> Ip4Interface::SendFrame(Owned<IP4_SEND_TOKEN> Frame, uint32_t NextHop) {
+Result<> Ip4Interface::SendFrameOnInterface(Owned<IP4_SEND_TOKEN> Frame, uint32_t NextHop) {
   if (NextHop == LimitedBroadcast) return Link.Transmit(std::move(Frame), Link.Mode().BroadcastAddress);
   if (IsMulticast(NextHop)) {
     EFI_MAC_ADDRESS Group = TRY(Link.MapMulticastToMac(NextHop));

@@ -29,7 +29,7 @@ class Ip4Interface : public Shareable, public ListNode<> {
   ~Ip4Interface() { Unlink(); }
 
   // A failure leaves the interface as it was. The address 0 needs no ARP.
-  Result<> SetAddress(uint32_t NewAddress, uint32_t NewMask);
+  Result<> SetInterfaceAddress(uint32_t NewAddress, uint32_t NewMask);
 
   bool IsConfigured() const { return Configured; }
   uint32_t Address() const { return Station; }
@@ -38,12 +38,12 @@ class Ip4Interface : public Shareable, public ListNode<> {
 
   bool HasAddress(uint32_t Other, uint32_t OtherMask) const { return Station == Other && SubnetMask == OtherMask; }
   bool IsInSubnet(uint32_t Other) const { return ((Other ^ Station) & SubnetMask) == 0; }
-  bool IsBroadcast(uint32_t Other) const { return GetCastType(Other) == CAST_TYPE::SubnetBroadcast; }
+  bool IsBroadcast(uint32_t Other) const { return GetCastTypeForInterface(Other) == CAST_TYPE::SubnetBroadcast; }
   bool CanBeGateway(uint32_t Other) const { return IsInSubnet(Other) && !IsBroadcast(Other); }
-  CAST_TYPE GetCastType(uint32_t Destination) const;
+  CAST_TYPE GetCastTypeForInterface(uint32_t Destination) const;
 
   // Sends a frame, or queues it until ARP knows the next hop.
-  Result<> SendFrame(Owned<IP4_SEND_TOKEN> Frame, uint32_t NextHop);
+  Result<> SendFrameOnInterface(Owned<IP4_SEND_TOKEN> Frame, uint32_t NextHop);
 
   bool HasResolvedQueue() const { return FindResolvedQueue() != nullptr; }
   void SendResolvedQueues();

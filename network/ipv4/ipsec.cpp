@@ -38,7 +38,7 @@ Result<std::optional<REBUILT_PACKET>> ProcessIpsec(Ip4Service& Service, IP4_HEAD
   if (!Ipsec) return std::nullopt;
 
   auto Given = TRY(Vector<PACKET_FRAGMENT>::OfSize(Data.CountFragments()));
-  Data.ExportFragments(Given);
+  Data.ExportPacketFragments(Given);
   auto* Table = reinterpret_cast<EFI_IPSEC_FRAGMENT_DATA*>(Given.data());
   auto Count = static_cast<uint32_t>(Given.size());
   auto OptionsLength = static_cast<uint32_t>(Header.Options().size());

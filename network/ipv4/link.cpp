@@ -45,7 +45,7 @@ Result<Owned<IP4_SEND_TOKEN>> IP4_SEND_TOKEN::Create(IP4_TRANSMIT_WRAP& Datagram
 
   std::span Table{reinterpret_cast<PACKET_FRAGMENT*>(Frame->TxData.FragmentTable), 1 + DataFragments};
   Table.front() = FragmentOf(Frame->Header.Wire());
-  Data.ExportFragments(Table.subspan(1));
+  Data.ExportPacketFragments(Table.subspan(1));
   return Frame;
 }
 
@@ -116,7 +116,7 @@ void Ip4Link::FinishSentFrames() {
     if (Frame.Sent.IsMarked()) Frame.Finish(Frame.MnpToken.Status);
 }
 
-Result<> Ip4Link::StartReceive() {
+Result<> Ip4Link::StartInterfaceReceive() {
   if (Receiving) return {};
   Received.Reset();
   ReceiveToken = {Received.Get(), EFI_NOT_READY, {}};

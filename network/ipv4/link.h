@@ -80,7 +80,7 @@ class Ip4Link {
   void FinishSentFrames();
 
   // Asks for the next frame, unless that is done already. TakeFrame gives it when it has come.
-  Result<> StartReceive();
+  Result<> StartInterfaceReceive();
   Result<PacketBuffer> TakeFrame();
 
  private:

@@ -36,7 +36,7 @@ Result<> SendFrames(Ip4Service& Service, const IP4_SENDER& Sender, IP4_HEADER He
                     IP4_TRANSMIT_WRAP& Datagram) {
   uint32_t NextHop = TRY(ChooseNextHop(Service, Sender, Header));
   auto Send = [&](PacketView Part) -> Result<> {
-    return Sender.Interface->SendFrame(TRY(IP4_SEND_TOKEN::Create(Datagram, Header, Part)), NextHop);
+    return Sender.Interface->SendFrameOnInterface(TRY(IP4_SEND_TOKEN::Create(Datagram, Header, Part)), NextHop);
   };
 
   size_t MaxFrameLength = MinHeaderLength + Service.MaxPacketSize();

@@ -9,7 +9,7 @@ bool IP4_REASSEMBLY_ENTRY::Matches(const IP4_HEADER& Other) const {
 Result<> IP4_REASSEMBLY_ENTRY::Add(const IP4_RECEIVED_PACKET& Fragment) {
   auto Piece = TRY(Make<PIECE>());
   Piece->Start = Fragment.Header.FragmentStart();
-  Piece->Data = TRY(PacketBuffer::Duplicate(Fragment.Data.Data()));
+  Piece->Data = TRY(DuplicatePacketBuffer(Fragment.Data.Data()));
   Piece->Cost = sizeof(PIECE) + Piece->Data.size();
 
   PIECE* Following = Pieces.FindIf([&](const PIECE& Queued) { return Queued.Start > Piece->Start; });
@@ -51,7 +51,7 @@ Result<IP4_RECEIVED_PACKET> IP4_REASSEMBLY_ENTRY::Join() const {
   if (Pieces.Last()->End() != TotalLength) return EFI_INVALID_PARAMETER;
   if (Header.Length() + TotalLength > MaxDatagramLength) return EFI_INVALID_PARAMETER;
 
-  auto Whole = TRY(PacketBuffer::Allocate(TotalLength));
+  auto Whole = TRY(AllocatePacketBuffer(TotalLength));
   for (const PIECE& Piece : Pieces) CopyBytes(Whole.Data().subspan(Piece.Start), Piece.Data.Data());
   return IP4_RECEIVED_PACKET{Header, std::move(Whole), CastType};
 }

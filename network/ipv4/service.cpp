@@ -49,7 +49,7 @@ Result<> Ip4Service::Start() {
   InstalledBinding = TRY(InstalledProtocol::Install<EFI_IP4_SERVICE_BINDING_PROTOCOL>(Controller, this));
   InstalledConfig = TRY(InstalledProtocol::Install<EFI_IP4_CONFIG2_PROTOCOL>(Controller, &Config));
   TRY(Config.ApplyStoredSettings());
-  TRY(Link.StartReceive());
+  TRY(Link.StartInterfaceReceive());
   SeedIdentification();
   return StartTimers();
 }
@@ -104,7 +104,7 @@ Result<Shared<Ip4Interface>> Ip4Service::ObtainInterface(uint32_t Address, uint3
     if (Existing.IsConfigured() && Existing.HasAddress(Address, Mask)) return Shared{&Existing};
 
   Shared Interface{TRY(Make<Ip4Interface>(Link, Controller))};
-  if (!Interface->SetAddress(Address, Mask)) return EFI_DEVICE_ERROR;
+  if (!Interface->SetInterfaceAddress(Address, Mask)) return EFI_DEVICE_ERROR;
   Interfaces.Append(*Interface);
   return Interface;
 }
@@ -124,7 +124,7 @@ Result<> Ip4Service::SetDefaultInterfaceAddress(uint32_t Address, uint32_t Mask)
   if (!DefaultInterface->HasAddress(Address, Mask)) {
     if (Reconfigure) TRY(ReplaceDefaultInterface());
     TRY(DefaultRoutes->Reserve(1));
-    TRY(DefaultInterface->SetAddress(Address, Mask));
+    TRY(DefaultInterface->SetInterfaceAddress(Address, Mask));
     Ignore(DefaultRoutes->InsertRoute({Address, Mask}));  // it has room, and may be there already
     for (Ip4Instance& Instance : Children)
       if (Instance.Uses(*DefaultInterface)) TRY(Instance.OpenArpOf(*DefaultInterface));
@@ -149,7 +149,7 @@ void Ip4Service::ServeCompletions() {
     Interface->SendResolvedQueues();
   if (auto Frame = Link.TakeFrame()) {
     Ignore(AcceptFrame(*this, std::move(*Frame)));
-    Ignore(Link.StartReceive());
+    Ignore(Link.StartInterfaceReceive());
   }
 }
 
@@ -157,7 +157,7 @@ void Ip4Service::Tick() {
   DriverSection Section;
   Reassembly.Age();
   for (Ip4Instance& Instance : Children) {
-    Ignore(Instance.DeliverPackets());
+    Ignore(Instance.DeliverPacketToInstance());
     Instance.AgeReceivedPackets();
     Instance.AgeTransmitTokens();
   }
@@ -169,7 +169,7 @@ void Ip4Service::Tick() {
 
 void Ip4Service::CheckMedia() {
   DriverSection Section;
-  Ignore(Link.StartReceive());  // in case an error, or a want of memory, has stopped it
+  Ignore(Link.StartInterfaceReceive());  // in case an error, or a want of memory, has stopped it
   if (!Link.RefreshMode()) return;
   bool WasPresent = std::exchange(MediaPresent, Link.Mode().MediaPresent);
   if (MediaPresent && !WasPresent) Config.RenewAfterMediaChange();

@@ -85,9 +85,9 @@ Result<EFI_IPv4_ADDRESS> ReadMask(const NVDATA& Form) {
   return ReadField(Form.SubnetMask, InvalidMask, [](uint32_t Mask) { return CountMaskBits(Mask).has_value(); });
 }
 
-Result<Vector<EFI_IPv4_ADDRESS>> ReadDnsServers(const NVDATA& Form) {
+Result<Vector<EFI_IPv4_ADDRESS>> ParseIpv4ListText(std::span<const char16_t> Field) {
   Vector<EFI_IPv4_ADDRESS> Servers;
-  for (StringView Rest = TextInField(Form.DnsAddress); !Rest.empty();)
+  for (StringView Rest = TextInField(Field); !Rest.empty();)
     if (StringView Word = TakeField(Rest, u' '); !Word.empty())
       TRY(Servers.Append(TRY(ReadField(Word, InvalidDns, IsSingleAddress))));
   return Servers;
@@ -100,7 +100,7 @@ Result<> CheckField(const NVDATA& Form, EFI_QUESTION_ID Question) {
     case AddressQuestion: return ReadField(Form.StationAddress, InvalidAddress, IsSingleAddress).Status();
     case MaskQuestion: return ReadMask(Form).Status();
     case GatewayQuestion: return ReadField(Form.GatewayAddress, InvalidGateway, IsNoBroadcast).Status();
-    case DnsQuestion: return ReadDnsServers(Form).Status();
+    case DnsQuestion: return ParseIpv4ListText(Form.DnsAddress).Status();
     default: return {};
   }
 }
@@ -158,7 +158,7 @@ Result<> Ip4Form::ApplyIpv4FormSettings(const NVDATA& Form) {
   auto FitsGateway = [Mask](uint32_t Address) { return Address == 0 || Mask == 0 || CheckIpv4Unicast(Address, Mask); };
   Manual.Address = TRY(ReadField(Form.StationAddress, InvalidAddress, FitsStation));
   EFI_IPv4_ADDRESS Gateway = TRY(ReadField(Form.GatewayAddress, InvalidGateway, FitsGateway));
-  auto Servers = TRY(ReadDnsServers(Form));
+  auto Servers = TRY(ParseIpv4ListText(Form.DnsAddress));
 
   TRY(Config.Set(Ip4Config2DataTypePolicy, BytesOf(Ip4Config2PolicyStatic)));
   TRY(Config.Set(Ip4Config2DataTypeManualAddress, BytesOf(Manual)));
