@@ -24,7 +24,8 @@ CAST_TYPE ClassifyForInterface(Ip4Service& Service, const IP4_RECEIVED_PACKET& P
   if (!Interface.IsConfigured()) return CAST_TYPE::NotOurs;
   if (Packet.CastType == CAST_TYPE::Multicast || Packet.CastType == CAST_TYPE::LocalBroadcast) return Packet.CastType;
   if (Interface.Address() == 0) return CAST_TYPE::LocalHost;
-  if (CAST_TYPE Type = Interface.GetCastTypeForInterface(Packet.Header.Destination); Type != CAST_TYPE::NotOurs) return Type;
+  if (CAST_TYPE Type = Interface.GetCastTypeForInterface(Packet.Header.Destination); Type != CAST_TYPE::NotOurs)
+    return Type;
   auto* Listener =
       Service.Children.FindIf([&](const auto& Child) { return Child.Uses(Interface) && Child.IsPromiscuous(); });
   return Listener ? CAST_TYPE::Promiscuous : CAST_TYPE::NotOurs;
