@@ -83,7 +83,7 @@ Result<> PrepareEnvironment(const START_OPTIONS& Options) {
   Ignore(Publish(u"nonesting", Options.OptNoNest ? "True" : "False"));
   TRY(RecordImagePaths());
   if (!Options.OptNoVersion) PrintBanner();
-  if (!Options.OptNoMap && IsCommandRegistered(u"map")) ExecuteOneCommandLine(u"map");
+  if (!Options.OptNoMap) ExecuteOneCommandLine(u"map");
   return PublishAliasesAndVersions();
 }
 

@@ -1,11 +1,11 @@
 // The table of the set's commands.
 #include "shell/commands/basic/set.h"
 
-extern const COMMAND SetCommand;
+extern const COMMAND MapCommand, SetCommand, LsCommand;
 
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {&SetCommand};
+constexpr std::initializer_list<const COMMAND*> Commands = {&MapCommand, &SetCommand, &LsCommand};
 
 constexpr COMMAND_ALIAS Aliases[] = {
     {u"del", u"rm"},     {u"dir", u"ls"}, {u"copy", u"cp"}, {u"md", u"mkdir"},  {u"cd..", u"cd .."},

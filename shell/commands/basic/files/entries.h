@@ -1,0 +1,41 @@
+// What the file commands share: finding the files that operands name, looking at them, and telling where they lie.
+// Paths here are absolute and normalised, and are never patterns.
+#pragma once
+
+#include "shell/commands/basic/set.h"
+#include "shell/lib/file_list.h"
+
+struct VOLUME_FACTS {
+  String Label;
+  bool ReadOnly = false;
+  uint64_t VolumeSize = 0;
+  uint64_t FreeSpace = 0;
+  uint32_t BlockSize = 0;
+};
+
+// Of the volume on which a file is open.
+Result<VOLUME_FACTS> QueryVolume(const File& Opened);
+
+// Each file that a pattern matches, once, and without "." and "..". A pattern that matches nothing is reported.
+Result<FileList> CollectNamedFiles(std::span<const StringView> Patterns);
+
+// What a directory holds beside "." and "..".
+Result<FileList> ReadDirectory(StringView Path);
+
+// An empty FileInfo where there is no such file.
+Result<FileInfo> LookUpFile(StringView Path);
+
+// Makes the directory unless it is there. A file of that name is EFI_ACCESS_DENIED.
+Result<> EnsureDirectory(StringView Path);
+
+// The path without its mapping name and its outer separators; no text for a root.
+StringView PathOnVolume(StringView Path);
+
+// These two see through a volume's several mapping names, and the second through a file's several spellings.
+bool IsSameVolume(StringView Left, StringView Right);
+Result<bool> IsAtOrBelow(StringView Path, StringView Top);
+
+Result<bool> HoldsCurrentDirectory(StringView Path);
+
+// The status of a command whose work ended so. A break outweighs all else, and a lack of memory is reported here.
+SHELL_STATUS ConcludeCommand(Result<> Outcome);
