@@ -4,6 +4,7 @@
 #include "platform/base/event.h"
 #include "platform/base/protocol.h"
 #include "shell/core_messages.h"
+#include "shell/lib/control_keys.h"
 #include "shell/lib/print.h"
 #include "shell/protocol/shell_protocol.h"
 #include "shell/state.h"
@@ -23,6 +24,7 @@ bool IsControlKey(const EFI_KEY_DATA& Data, char16_t Letter) {
 
 // Runs at the console driver's task priority, in the middle of whatever the Shell is doing.
 EFI_STATUS HandleBreakKey(EFI_KEY_DATA* Data) {
+  if (ControlKeyClaim::IsHeld()) return EFI_SUCCESS;
   if (IsControlKey(*Data, HaltLetter)) ShellState.OutputHalted = true;
   if (!IsControlKey(*Data, BreakLetter)) return EFI_SUCCESS;
   EFI_EVENT Break = ShellProtocolInstance.ExecutionBreak;

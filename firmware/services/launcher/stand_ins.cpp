@@ -6,6 +6,7 @@
 #include "firmware/services/launcher/u_boot.h"
 #include "firmware/services/network/network.h"
 #include "firmware/services/platform/boot_support.h"
+#include "firmware/services/platform/cpu_io.h"
 #include "firmware/services/platform/smbios.h"
 #include "firmware/services/platform/variable_lock.h"
 #include "platform/base/format.h"
@@ -23,6 +24,7 @@ constexpr STAND_IN StandIns[] = {
     {"the device-path protocols", InstallDevicePathServices},
     {"the variable lock", InstallVariableLock},
     {"the SMBIOS protocol", InstallSmbiosProtocol},
+    {"CPU I/O 2", InstallCpuIo},
     {"the boot manager's services", InstallBootSupport},
     {"the HII protocols", InstallHiiServices},
     {"the network stack", InstallNetworkServices},
