@@ -43,3 +43,8 @@ Result<uint64_t> ConvertTextToNumber(StringView Text, NUMBER_FORM Form) {
   }
   return Value;
 }
+
+Result<uint64_t> ConvertPlainNumber(StringView Text) {
+  StringView Digits = Text;
+  return TakeZerosAndHexMark(Digits) ? ParseUnsigned(Digits, 16) : ParseUnsigned(Text);
+}

@@ -18,6 +18,9 @@ bool IsNumericText(StringView Text, NUMBER_FORM Form = {});
 // EFI_DEVICE_ERROR. A '-' passes but ends the number, so "-5" is 0: a caller that takes signs removes them first.
 Result<uint64_t> ConvertTextToNumber(StringView Text, NUMBER_FORM Form = {});
 
+// Where a word such as "face" must not pass for a number: decimal digits, or hex digits behind "0x", and nothing else.
+Result<uint64_t> ConvertPlainNumber(StringView Text);
+
 inline bool IsValidNumberText(StringView Text, bool ForceHex = false) {
   return ConvertTextToNumber(Text, {.ForceHex = ForceHex}).has_value();
 }

@@ -14,6 +14,11 @@ auto IsNamed(StringView Name) {
 
 }  // namespace
 
+void ContinueBehindLine(RUNNING_SCRIPT& Script, size_t Line) {
+  Script.CurrentLine = Line + 1;
+  if (Script.CurrentLine < Script.Lines.size()) Script.Lines[Script.CurrentLine].Restart = true;
+}
+
 RUNNING_SCRIPT* GetActiveScript() { return ActiveScript; }
 
 ActiveScriptScope::ActiveScriptScope(RUNNING_SCRIPT& Script) : Outer(std::exchange(ActiveScript, &Script)) {}

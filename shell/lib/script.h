@@ -7,8 +7,7 @@
 // The progress of one for loop: through a range, or, when Step is 0, through a set.
 struct FOR_LOOP_STATE {
   String VariableName;
-  int64_t Start = 0;
-  int64_t Current = 0;
+  int64_t Current = 0;  // the value for the next pass
   int64_t End = 0;
   int64_t Step = 0;
   Vector<String> Items;
@@ -21,7 +20,7 @@ struct SCRIPT_LINE {
   size_t LineNumber = 0;  // in the file, from 1
   String Text;
   Owned<FOR_LOOP_STATE> LoopState;
-  bool Restart = false;  // set whenever the runner comes here from the line before, and not by a jump
+  bool Restart = false;  // the script came here from above, and not back from the end of a loop
 };
 
 struct SCRIPT_VARIABLE {
@@ -37,6 +36,9 @@ struct RUNNING_SCRIPT {
   Vector<SCRIPT_VARIABLE> Variables;
 };
 
+// Lets the script go on with the line that follows another.
+void ContinueBehindLine(RUNNING_SCRIPT& Script, size_t Line);
+
 // The innermost running script, or null. While a command runs, its CurrentLine is the line of that command.
 RUNNING_SCRIPT* GetActiveScript();
 
@@ -51,7 +53,10 @@ class ActiveScriptScope {
   RUNNING_SCRIPT* Outer;
 };
 
-// The variables of for loops. Their names are case-sensitive.
+// The variables of for loops. A name is a percent sign and a letter, whose case counts.
+constexpr bool IsScriptVariableName(StringView Text) {
+  return Text.size() == 2 && Text[0] == u'%' && ToUpper(Text[1]) != ToLower(Text[1]);
+}
 Result<> SetScriptVariable(StringView Name, StringView Value, Vector<SCRIPT_VARIABLE>& Variables);
 bool IsScriptVariableDefined(StringView Name, const Vector<SCRIPT_VARIABLE>& Variables);
 bool RemoveScriptVariable(StringView Name, Vector<SCRIPT_VARIABLE>& Variables);

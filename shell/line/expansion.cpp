@@ -13,8 +13,8 @@ namespace {
 // Values may refer to further variables, so that a short line can grow beyond all bounds.
 constexpr size_t MaxExpandedLength = 0x20000;
 
-Result<> ReplaceUnescaped(String& Line, StringView Search, StringView Replacement) {
-  size_t Found = FindUnescapedText(Line, Search);
+Result<> ReplaceUnescaped(String& Line, StringView Search, StringView Replacement, size_t Start = 0) {
+  size_t Found = FindUnescapedText(Line, Search, Start);
   if (Found == NotFound) return {};
   StringView Source = Line;
   String Replaced;
@@ -57,9 +57,19 @@ Result<> ReplaceEnvironmentVariables(String& Line) {
   return {};
 }
 
+// The length of the "for %a" that opens a loop, or 0. There the variable stands for itself, also when it has a value.
+size_t MeasureLoopHead(StringView Line) {
+  StringView Rest = Line;
+  if (!EqualIgnoringAsciiCase(TakeField(Rest, u' '), u"for")) return 0;
+  Rest = TrimStart(Rest);
+  return IsScriptVariableName(TakeField(Rest, u' ')) ? Line.size() - Rest.size() : 0;
+}
+
 Result<> ReplaceScriptVariables(String& Line) {
-  if (auto* Script = GetActiveScript())
-    for (const auto& [Name, Value] : Script->Variables) TRY(ReplaceUnescaped(Line, Name, Value));
+  auto* Script = GetActiveScript();
+  if (!Script) return {};
+  size_t Start = MeasureLoopHead(Line);
+  for (const auto& [Name, Value] : Script->Variables) TRY(ReplaceUnescaped(Line, Name, Value, Start));
   return {};
 }
 

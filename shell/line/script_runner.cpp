@@ -93,8 +93,7 @@ void RunLines(RUNNING_SCRIPT& Script, EFI_STATUS* ExitCode) {
   while (Script.CurrentLine < Script.Lines.size()) {
     size_t Running = Script.CurrentLine;
     if (Failed(ReportLineError(PrepareLine(Script, Line).Status())) || !RunLine(Line, ExitCode)) return;
-    if (Script.CurrentLine == Running && ++Script.CurrentLine < Script.Lines.size())
-      Script.Lines[Script.CurrentLine].Restart = true;
+    if (Script.CurrentLine == Running) ContinueBehindLine(Script, Running);
   }
 }
 

@@ -1,11 +1,19 @@
 // The table of the set's commands.
 #include "shell/commands/basic/set.h"
 
-extern const COMMAND MapCommand, SetCommand, LsCommand;
+extern const COMMAND LoadCommand;
+extern const COMMAND ParseCommand;
+extern const COMMAND ResetCommand;
+extern const COMMAND SetCommand;
+extern const COMMAND DateCommand;
+extern const COMMAND TimeCommand;
+extern const COMMAND TimezoneCommand;
 
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {&MapCommand, &SetCommand, &LsCommand};
+constexpr std::initializer_list<const COMMAND*> Commands = {
+&LoadCommand, &ParseCommand, &ResetCommand, &SetCommand, &DateCommand, &TimeCommand, &TimezoneCommand, 
+};
 
 constexpr COMMAND_ALIAS Aliases[] = {
     {u"del", u"rm"},     {u"dir", u"ls"}, {u"copy", u"cp"}, {u"md", u"mkdir"},  {u"cd..", u"cd .."},

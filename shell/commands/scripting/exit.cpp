@@ -9,9 +9,10 @@ constexpr COMMAND_OPTION Options[] = {{u"/b"}};
 
 Result<SHELL_STATUS> CommandExit(const ParameterPackage& Arguments) {
   StringView CodeText = Arguments.GetPositionalParameter(1).value_or(u"0");
-  if (!IsNumericText(CodeText) || !IsValidNumberText(CodeText)) return Refuse(Text::InvalidArgument, CodeText);
+  auto Code = ConvertPlainNumber(CodeText);
+  if (!Code) return Refuse(Text::InvalidArgument, CodeText);
   bool ScriptOnly = ShellProtocol->BatchIsActive() && Arguments.IsOptionPresent(u"/b");
-  ToggleExitRequest(ScriptOnly, TRY(ConvertTextToNumber(CodeText)));
+  ToggleExitRequest(ScriptOnly, *Code);
   return SHELL_SUCCESS;
 }
 

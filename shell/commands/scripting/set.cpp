@@ -1,11 +1,21 @@
 // The table of the set's commands.
 #include "shell/commands/scripting/set.h"
 
+extern const COMMAND StallCommand;
+extern const COMMAND ForCommand;
+extern const COMMAND GotoCommand;
+extern const COMMAND IfCommand;
+extern const COMMAND ShiftCommand;
 extern const COMMAND ExitCommand;
+extern const COMMAND ElseCommand;
+extern const COMMAND EndifCommand;
+extern const COMMAND EndforCommand;
 
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {&ExitCommand};
+constexpr std::initializer_list<const COMMAND*> Commands = {
+&StallCommand, &ForCommand, &GotoCommand, &IfCommand, &ShiftCommand, &ExitCommand, &ElseCommand, &EndifCommand, &EndforCommand, 
+};
 
 }  // namespace
 
