@@ -12,7 +12,7 @@ extern const COMMAND TimezoneCommand;
 namespace {
 
 constexpr std::initializer_list<const COMMAND*> Commands = {
-&LoadCommand, &ParseCommand, &ResetCommand, &SetCommand, &DateCommand, &TimeCommand, &TimezoneCommand, 
+    &LoadCommand, &ParseCommand, &ResetCommand, &SetCommand, &DateCommand, &TimeCommand, &TimezoneCommand,
 };
 
 constexpr COMMAND_ALIAS Aliases[] = {

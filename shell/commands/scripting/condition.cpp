@@ -124,10 +124,17 @@ struct OPERATOR {
 };
 
 constexpr OPERATOR Operators[] = {
-    {u"gt", Greater},       {u"lt", Less},          {u"eq", Equal},
-    {u"ne", Less | Greater}, {u"ge", Greater | Equal}, {u"le", Less | Equal},
-    {u"==", Equal},         {u"ugt", Greater, true}, {u"ult", Less, true},
-    {u"uge", Greater | Equal, true}, {u"ule", Less | Equal, true},
+    {u"gt", Greater},
+    {u"lt", Less},
+    {u"eq", Equal},
+    {u"ne", Less | Greater},
+    {u"ge", Greater | Equal},
+    {u"le", Less | Equal},
+    {u"==", Equal},
+    {u"ugt", Greater, true},
+    {u"ult", Less, true},
+    {u"uge", Greater | Equal, true},
+    {u"ule", Less | Equal, true},
 };
 
 Result<OPERATOR> FindOperator(StringView Word) {

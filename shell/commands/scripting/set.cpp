@@ -14,7 +14,8 @@ extern const COMMAND EndforCommand;
 namespace {
 
 constexpr std::initializer_list<const COMMAND*> Commands = {
-&StallCommand, &ForCommand, &GotoCommand, &IfCommand, &ShiftCommand, &ExitCommand, &ElseCommand, &EndifCommand, &EndforCommand, 
+    &StallCommand, &ForCommand,  &GotoCommand,  &IfCommand,     &ShiftCommand,
+    &ExitCommand,  &ElseCommand, &EndifCommand, &EndforCommand,
 };
 
 }  // namespace

@@ -35,7 +35,8 @@ Result<int16_t> ParseZone(StringView Value) {
 // A negative number, 255 and a text that is no number all ask for no change.
 Result<uint8_t> ParseDaylight(StringView Value, uint8_t Unchanged) {
   auto Flags = ConvertTextToNumber(Value, {.StopAtBlank = true});
-  if (Value.starts_with(u'-') || OrEmpty(Flags) == UINT8_MAX || Flags.Status() == EFI_INVALID_PARAMETER) return Unchanged;
+  if (Value.starts_with(u'-') || OrEmpty(Flags) == UINT8_MAX || Flags.Status() == EFI_INVALID_PARAMETER)
+    return Unchanged;
   // A time that daylight saving does not affect cannot have been adjusted for it.
   if (!Flags || *Flags >= std::size(DaylightTexts) || *Flags == EFI_TIME_IN_DAYLIGHT)
     return Refuse(Text::BadFlagValue, Value, u"-d");

@@ -11,7 +11,18 @@ struct TIME_ZONE_ENTRY {
 };
 
 constexpr TIME_ZONE_ENTRY Zones[] = {
-{720, Text::ZoneWest1200}, {660, Text::ZoneWest1100}, {600, Text::ZoneWest1000}, {540, Text::ZoneWest0900}, {480, Text::ZoneWest0800}, {420, Text::ZoneWest0700}, {360, Text::ZoneWest0600}, {300, Text::ZoneWest0500}, {270, Text::ZoneWest0430}, {240, Text::ZoneWest0400}, {210, Text::ZoneWest0330}, {180, Text::ZoneWest0300}, {120, Text::ZoneWest0200}, {60, Text::ZoneWest0100}, {0, Text::ZoneUtc}, {-60, Text::ZoneEast0100}, {-120, Text::ZoneEast0200}, {-180, Text::ZoneEast0300}, {-210, Text::ZoneEast0330}, {-240, Text::ZoneEast0400}, {-270, Text::ZoneEast0430}, {-300, Text::ZoneEast0500}, {-330, Text::ZoneEast0530}, {-345, Text::ZoneEast0545}, {-360, Text::ZoneEast0600}, {-390, Text::ZoneEast0630}, {-420, Text::ZoneEast0700}, {-480, Text::ZoneEast0800}, {-540, Text::ZoneEast0900}, {-570, Text::ZoneEast0930}, {-600, Text::ZoneEast1000}, {-660, Text::ZoneEast1100}, {-720, Text::ZoneEast1200}, {-780, Text::ZoneEast1300}, {-840, Text::ZoneEast1400}, {EFI_UNSPECIFIED_TIMEZONE, Text::ZoneLocal},
+    {720, Text::ZoneWest1200},  {660, Text::ZoneWest1100},  {600, Text::ZoneWest1000},
+    {540, Text::ZoneWest0900},  {480, Text::ZoneWest0800},  {420, Text::ZoneWest0700},
+    {360, Text::ZoneWest0600},  {300, Text::ZoneWest0500},  {270, Text::ZoneWest0430},
+    {240, Text::ZoneWest0400},  {210, Text::ZoneWest0330},  {180, Text::ZoneWest0300},
+    {120, Text::ZoneWest0200},  {60, Text::ZoneWest0100},   {0, Text::ZoneUtc},
+    {-60, Text::ZoneEast0100},  {-120, Text::ZoneEast0200}, {-180, Text::ZoneEast0300},
+    {-210, Text::ZoneEast0330}, {-240, Text::ZoneEast0400}, {-270, Text::ZoneEast0430},
+    {-300, Text::ZoneEast0500}, {-330, Text::ZoneEast0530}, {-345, Text::ZoneEast0545},
+    {-360, Text::ZoneEast0600}, {-390, Text::ZoneEast0630}, {-420, Text::ZoneEast0700},
+    {-480, Text::ZoneEast0800}, {-540, Text::ZoneEast0900}, {-570, Text::ZoneEast0930},
+    {-600, Text::ZoneEast1000}, {-660, Text::ZoneEast1100}, {-720, Text::ZoneEast1200},
+    {-780, Text::ZoneEast1300}, {-840, Text::ZoneEast1400}, {EFI_UNSPECIFIED_TIMEZONE, Text::ZoneLocal},
 };
 
 const TIME_ZONE_ENTRY* FindZone(int TimeZone) {
