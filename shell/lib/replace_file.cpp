@@ -35,11 +35,6 @@ Result<ShellFile> CreateEmptyFile(const String& Path) {
   return ShellFile{Handle};
 }
 
-// The record that gives an open file the last item of a path as its name.
-Result<FileInfo> RenamingRecord(const File& Opened, StringView Path) {
-  return FileInfo::From(*TRY(Opened.Info()), LastItemOf(Path));
-}
-
 // Free space as a file system reports it may be wrong, so this takes the room and gives it back.
 Result<> ProveRoom(StringView Target, uint64_t Size, ByteView Filler) {
   auto Probe = TRY(CreateEmptyFile(TRY(FindUnusedName(Target, u"room"))));
@@ -110,17 +105,26 @@ Result<> FileReplacement::Commit() {
   if (DraftName == Target) return DraftFile.Close();
 
   auto Old = TRY(OpenFileByPathText(Target, OpenToWrite));
-  auto Renamed = ExchangeByRenaming(Old);
+  auto Renamed = ExchangeByRenaming(Old, LastItemOf(Target));
   return Renamed.Status() == EFI_UNSUPPORTED ? ExchangeByCopying(Old) : Renamed;
 }
 
+Result<> FileReplacement::RenameOver(ShellFile New, StringView NewName, StringView Path) {
+  FileReplacement Exchange;  // without a DraftName, so that no failure deletes the new file
+  Exchange.Target = TRY(String::From(Path));
+  Exchange.DraftFile = std::move(New);
+  auto Old = TRY(OpenFileByPathText(Path, OpenToWrite));
+  EFI_STATUS Status = Exchange.ExchangeByRenaming(Old, NewName).Status();
+  return Status == EFI_UNSUPPORTED ? EFI_ACCESS_DENIED : Status;
+}
+
 // EFI_UNSUPPORTED, with nothing changed, where the file system cannot rename.
-Result<> FileReplacement::ExchangeByRenaming(ShellFile& Old) {
+Result<> FileReplacement::ExchangeByRenaming(ShellFile& Old, StringView NewName) {
   // All that needs memory comes first, so that its lack cannot stop the exchange halfway.
   auto AsideName = TRY(FindUnusedName(Target, u"old"));
-  auto StepAside = TRY(RenamingRecord(Old, AsideName));
+  auto StepAside = TRY(FileInfo::From(*TRY(Old.Info()), LastItemOf(AsideName)));
   auto StepBack = TRY(FileInfo::From(*StepAside, TRY(Old.Info()).Name()));
-  auto TakeOver = TRY(RenamingRecord(DraftFile, Target));
+  auto TakeOver = TRY(FileInfo::From(*TRY(DraftFile.Info()), NewName));
 
   EFI_STATUS Status = Old.SetInfo(*StepAside).Status();
   if (Status == EFI_ACCESS_DENIED) return EFI_UNSUPPORTED;  // as some file systems put it

@@ -19,13 +19,17 @@ class FileReplacement {
   // it was, but for one case: where a device fails in the midst of the exchange, this prints where the content is.
   Result<> Commit();
 
+  // For new content that is a whole file on the same volume already: gives it NewName, which must lead to Path, in
+  // place of the file or empty directory there. EFI_ACCESS_DENIED, with nothing changed, where nothing can be renamed.
+  static Result<> RenameOver(ShellFile New, StringView NewName, StringView Path);
+
   // The new content's file, to ask for the volume's free space.
   const File& Draft() const { return DraftFile; }
 
  private:
   FileReplacement() = default;
 
-  Result<> ExchangeByRenaming(ShellFile& Old);
+  Result<> ExchangeByRenaming(ShellFile& Old, StringView NewName);
   Result<> ExchangeByCopying(ShellFile& Old);
 
   String Target;

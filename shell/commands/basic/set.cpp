@@ -1,10 +1,19 @@
 // The table of the set's commands.
 #include "shell/commands/basic/set.h"
 
+extern const COMMAND AttribCommand;
+extern const COMMAND CdCommand;
+extern const COMMAND CpCommand;
 extern const COMMAND LoadCommand;
+extern const COMMAND MapCommand;
+extern const COMMAND MkdirCommand;
+extern const COMMAND MvCommand;
 extern const COMMAND ParseCommand;
 extern const COMMAND ResetCommand;
 extern const COMMAND SetCommand;
+extern const COMMAND LsCommand;
+extern const COMMAND RmCommand;
+extern const COMMAND VolCommand;
 extern const COMMAND DateCommand;
 extern const COMMAND TimeCommand;
 extern const COMMAND TimezoneCommand;
@@ -12,7 +21,7 @@ extern const COMMAND TimezoneCommand;
 namespace {
 
 constexpr std::initializer_list<const COMMAND*> Commands = {
-    &LoadCommand, &ParseCommand, &ResetCommand, &SetCommand, &DateCommand, &TimeCommand, &TimezoneCommand,
+&AttribCommand, &CdCommand, &CpCommand, &LoadCommand, &MapCommand, &MkdirCommand, &MvCommand, &ParseCommand, &ResetCommand, &SetCommand, &LsCommand, &RmCommand, &VolCommand, &DateCommand, &TimeCommand, &TimezoneCommand, 
 };
 
 constexpr COMMAND_ALIAS Aliases[] = {

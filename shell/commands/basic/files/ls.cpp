@@ -142,7 +142,8 @@ Result<> ShowMatchingEntries(LISTING& Listing, StringView Directory, const FileL
 
 // A directory of that very name comes first, as one may have a '[' in its name.
 Result<FileList> FindEntries(StringView Directory) {
-  auto Opened = OpenFileByPathText(Directory);
+  // Opened with a separator at its end, a directory of U-Boot's FAT does not know its own name.
+  auto Opened = OpenFileByPathText(TrimEnd(Directory, u"\\"));
   if (Opened) return FindFilesInDirectory(*Opened);
   if (Opened.Status() == EFI_OUT_OF_RESOURCES || !HasWildcards(Directory)) return Opened.error();
   return FindFilesMatchingPattern(TRY(JoinPath(Directory, u"*")));

@@ -1,0 +1,74 @@
+// Copies files through the safe replacement, and directories entry by entry.
+#include "shell/commands/basic/files/copy.h"
+
+#include <algorithm>
+
+#include "shell/lib/path.h"
+#include "shell/lib/prompt.h"
+#include "shell/lib/replace_file.h"
+
+namespace {
+
+constexpr uint64_t CopyBufferSize = 1024 * 1024;
+
+EFI_STATUS FailToOpen(EFI_STATUS Reason, MESSAGE Message, StringView Path) {
+  return Reason == EFI_OUT_OF_RESOURCES ? Reason : Fail(SHELL_ACCESS_DENIED, Message, Path);
+}
+
+EFI_STATUS FailToTransfer(EFI_STATUS Reason, MESSAGE Message, StringView Path) {
+  return Reason == EFI_OUT_OF_RESOURCES ? Reason : Fail(ToShellStatus(Reason), Message, Path);
+}
+
+Result<> CopyFile(StringView SourcePath, StringView Target) {
+  auto Source = OpenFileByPathText(SourcePath);
+  auto Size = Source ? QueryOpenFileSize(*Source) : Source.error();
+  if (!Size) return FailToOpen(Size.error(), Text::CopyCannotOpenSource, SourcePath);
+  auto Copy = FileReplacement::Begin(Target);
+  if (!Copy) return FailToOpen(Copy.error(), Text::CopyCannotCreateFile, Target);
+  if (auto Volume = QueryVolume(Copy->Draft()); Volume && Volume->FreeSpace < *Size)
+    return Fail(SHELL_VOLUME_FULL, Text::CopyNoRoom);
+
+  auto Buffer = TRY(Bytes::OfSize(std::min(*Size, CopyBufferSize)));
+  for (uint64_t Done = 0; Done < *Size;) {
+    auto Count = Source->Read(Buffer);
+    if (Count && *Count == 0) Count = EFI_DEVICE_ERROR;  // the file ends before its size
+    if (!Count) return FailToTransfer(Count.error(), Text::CopyReadError, SourcePath);
+    if (auto Written = Copy->Write(ByteView{Buffer}.first(*Count)); !Written)
+      return FailToTransfer(Written.error(), Text::CopyWriteError, Target);
+    if (IsExecutionBreakRequested()) return EFI_ABORTED;
+    Done += *Count;
+  }
+  auto Committed = Copy->Commit();
+  return Committed ? EFI_SUCCESS : FailToTransfer(Committed.error(), Text::CopyWriteError, Target);
+}
+
+Result<> CopyDirectory(StringView SourcePath, StringView Target, OverwriteQuestion& Overwrite) {
+  if (auto Made = EnsureDirectory(Target); !Made)
+    return FailToOpen(Made.error(), Text::CopyCannotCreateDirectory, Target);
+  auto Entries = ReadDirectory(SourcePath);
+  if (!Entries) return FailToTransfer(Entries.error(), Text::CopyReadError, SourcePath);
+  for (const LISTED_FILE& Entry : *Entries) TRY(CopyOneItem(Entry, TRY(JoinPath(Target, Entry.FileName())), Overwrite));
+  return {};
+}
+
+}  // namespace
+
+Result<bool> OverwriteQuestion::Ask() {
+  if (Silent || AllAllowed) return true;
+  auto Answer = PromptUserWithHiiString(PROMPT_KIND::YesNoAllCancel, Text::CopyOverwriteQuestion);
+  if (Answer.Status() == EFI_OUT_OF_RESOURCES) return Answer.error();
+  if (!Answer || *Answer == PROMPT_ANSWER::Cancel) return EFI_ABORTED;
+  AllAllowed = *Answer == PROMPT_ANSWER::All;
+  return *Answer != PROMPT_ANSWER::No;
+}
+
+Result<> CopyOneItem(const LISTED_FILE& Source, StringView Target, OverwriteQuestion& Overwrite) {
+  if (IsExecutionBreakRequested()) return EFI_ABORTED;
+  if (!Overwrite.IsSilent()) {
+    PrintHiiMessage(Text::CopyProgress, Source.FullName, Target);
+    auto Existing = LookUpFile(Target);
+    if (!Existing) return FailToOpen(Existing.error(), Text::CopyCannotCreateFile, Target);
+    if (*Existing && !TRY(Overwrite.Ask())) return {};
+  }
+  return Source.IsDirectory() ? CopyDirectory(Source.FullName, Target, Overwrite) : CopyFile(Source.FullName, Target);
+}

@@ -1,0 +1,192 @@
+// A file command that fails or is interrupted loses nothing, and says that it failed.
+#include "tests/shell/commands/files/files_test.h"
+
+namespace {
+
+// The parameter says whether the volumes can rename.
+class Failing : public FilesTest, public testing::WithParamInterface<bool> {
+ protected:
+  Failing() { Prepare(); }
+
+  void Prepare() {
+    PutTree({{"0/d/big", Big}, {"0/d/small", "small"}, {"1/d/big", "old"}});
+    for (size_t Index : {0, 1}) Volume(Index).Limits.CanRenameAndShorten = GetParam();
+  }
+
+  // Runs a command that takes the tree to the other volume, saying yes where mv asks.
+  std::string Transfer(const std::string& Command) {
+    std::string Output = Run(Command + " d fs1:\\");
+    return AtPrompt() ? Output : Output + Answer("y");
+  }
+
+  void ExpectNothingLost(const std::string& Command, const std::string& Output) {
+    Tree Files = AllFiles();
+    for (auto& [Name, Content] : Files) Content = Content == Big ? "big" : Content.substr(0, 10);
+    const Tree Source{{"0/d/big", "big"}, {"0/d/small", "small"}};
+    const Tree Whole{{"1/d/big", "big"}, {"1/d/small", "small"}};
+    Tree Copied = Files;
+    std::erase_if(Copied, [](auto& File) { return File.first[0] == '0'; });
+    std::erase_if(Files, [](auto& File) { return File.first[0] == '1'; });
+
+    if (LastError() == SHELL_SUCCESS) {
+      EXPECT_EQ(Copied, Whole);
+      EXPECT_EQ(Files, Command == "mv" ? Tree{} : Source);
+      return;
+    }
+    if (Command != "mv" || Copied != Whole) EXPECT_EQ(Files, Source);
+    if (Copied.contains("1/d/big.new")) {
+      EXPECT_FALSE(GetParam());
+      EXPECT_EQ(Copied, (Tree{{"1/d/big.new", "big"}}));
+      EXPECT_THAT(Output, HasSubstr("is kept in 'fs1:\\d\\big.new'"));
+    } else {
+      EXPECT_THAT(Copied, testing::AnyOf(Tree{{"1/d/big", "old"}}, Tree{{"1/d/big", "big"}}, Whole));
+    }
+  }
+
+  // Takes two writes, and no two of its blocks are alike.
+  const std::string Big = [] {
+    std::string Numbers;
+    for (int Number = 0; Numbers.size() < 1'100'000; ++Number) Numbers += std::to_string(Number);
+    return Numbers;
+  }();
+  const std::vector<std::string> Commands{"cp -q -r", "mv"};
+};
+
+INSTANTIATE_TEST_SUITE_P(Volumes, Failing, testing::Bool(),
+                         [](auto Case) { return Case.param ? "ThatRename" : "ThatCannotRename"; });
+
+TEST_P(Failing, WhicheverWriteFails) {
+  StartShell();
+  for (const std::string& Command : Commands) {
+    uint64_t Nth = 0;
+    for (bool Struck = true; Struck && !HasFailure();) {
+      SCOPED_TRACE(Command + ", write " + std::to_string(++Nth));
+      Prepare();
+      Host::InjectFault(FAULT::FileWrite, Nth);
+      std::string Output = Transfer(Command);
+      Struck = Host::ClearFaults();
+      EXPECT_EQ(LastError() != SHELL_SUCCESS, Struck);
+      EXPECT_THAT(Output, EndsWith(Struck ? "': IO Error \n" : "- [ok]\n"));
+      ExpectNothingLost(Command, Output);
+    }
+    EXPECT_GT(Nth, 3u);
+  }
+}
+
+TEST_P(Failing, WheneverTheUserBreaks) {
+  StartShell();
+  for (const std::string& Command : Commands) {
+    // The last file to be opened is the current directory, which the Shell looks at once the command has ended.
+    int Left = -1;
+    for (int Nth = 1; Left < 0 && !HasFailure(); ++Nth) {
+      SCOPED_TRACE(Command + ", opening " + std::to_string(Nth));
+      Prepare();
+      Left = Nth;
+      Tamper([&](EFI_FILE_PROTOCOL&) {
+        if (--Left == 0) Console().Keys.Press(ControlKey('c'));
+      });
+      std::string Output = Transfer(Command);
+      EXPECT_EQ(LastError(), Left < 0 ? SHELL_ABORTED : SHELL_SUCCESS);
+      ExpectNothingLost(Command, Output);
+    }
+  }
+}
+
+TEST_P(Failing, WhenTheVolumeIsFull) {
+  for (const std::string& Command : Commands) {
+    // Room for nothing, for all but the old file, for the big file, and for that nearly twice.
+    for (size_t Capacity : {size_t{3}, Big.size(), Big.size() + 4, 2 * Big.size() - 1}) {
+      SCOPED_TRACE(Command + ", capacity " + std::to_string(Capacity));
+      Prepare();
+      Volume(1).Limits.Capacity = Capacity;
+      std::string Output = Transfer(Command);
+      bool Fits = GetParam() && Capacity > Big.size() + 4;
+      EXPECT_EQ(LastError(), Fits ? SHELL_SUCCESS : Command == "mv" ? SHELL_INVALID_PARAMETER : SHELL_VOLUME_FULL);
+      if (Capacity <= Big.size()) EXPECT_THAT(Output, EndsWith("insufficient capacity on destination media.\n"));
+      EXPECT_TRUE(HasFile("d/big", 1));
+      ExpectNothingLost(Command, Output);
+    }
+  }
+}
+
+TEST_P(Failing, WhenASourceCannotBeReadToItsEnd) {
+  static EFI_STATUS Outcome;
+  Tamper([](EFI_FILE_PROTOCOL& File) {
+    File.Read = [](EFI_FILE_PROTOCOL* This, size_t* Size, void* Buffer) {
+      uint64_t Position = 0;
+      if (Failed(This->GetPosition(This, &Position)) || Position == 0) return Real.Read(This, Size, Buffer);
+      *Size = 0;
+      return Outcome;
+    };
+  });
+  for (EFI_STATUS Each : {EFI_SUCCESS, EFI_VOLUME_CORRUPTED}) {
+    Outcome = Each;
+    EXPECT_THAT(Transfer("mv"), EndsWith("mv: reading 'FS0:\\d\\big': IO Error \n"));
+    EXPECT_EQ(FileContent("d/big", 1), "old");
+    ExpectNothingLost("mv", "");
+  }
+}
+
+using Refusing = FilesTest;
+
+TEST_F(Refusing, ARenameThatFailsOrIsIgnoredKeepsBothFiles) {
+  const Tree Both{{"0/a", "A"}, {"0/b", "B"}};
+  PutTree(Both);
+  auto ExpectFailure = [&](SHELL_STATUS Status) {
+    for (const char* Line : {"mv a c", "mv a b"}) {
+      std::string Output = Run(Line);
+      EXPECT_THAT(AtPrompt() ? Output : Answer("y"), HasSubstr("mv: Status: ")) << Line;
+      EXPECT_EQ(LastError(), Status) << Line;
+      EXPECT_EQ(AllFiles(), Both) << Line;
+    }
+  };
+  Volume().Limits.CanRenameAndShorten = false;
+  ExpectFailure(SHELL_ACCESS_DENIED);
+  Volume().Limits.CanRenameAndShorten = true;
+  Tamper([](EFI_FILE_PROTOCOL& File) { File.SetInfo = Always<EFI_SUCCESS>; });
+  ExpectFailure(SHELL_ACCESS_DENIED);
+
+  // The old file steps aside, and the new one then cannot take its place.
+  Tamper([](EFI_FILE_PROTOCOL& File) {
+    File.SetInfo = [](EFI_FILE_PROTOCOL* This, const EFI_GUID* Kind, size_t Size, const void* Record) {
+      bool IsSource = static_cast<const EFI_FILE_INFO*>(Record)->FileName[0] == u'\\';
+      return IsSource ? EFI_DEVICE_ERROR : Real.SetInfo(This, Kind, Size, Record);
+    };
+  });
+  ExpectFailure(SHELL_DEVICE_ERROR);
+}
+
+TEST_F(Refusing, ADeleteThatOnlyWarnsIsAFailure) {
+  PutTree({{"0/a", "A"}});
+  Tamper([](EFI_FILE_PROTOCOL& File) {
+    File.Delete = [](EFI_FILE_PROTOCOL* This) {
+      This->Close(This);
+      return EFI_WARN_DELETE_FAILURE;
+    };
+  });
+  for (const char* Line : {"rm a", "mv a fs1:"}) {
+    EXPECT_THAT(Run(Line), EndsWith("\nDelete error: Warning Delete Failure\n"));
+    EXPECT_EQ(LastError(), SHELL_ACCESS_DENIED);
+  }
+}
+
+TEST_F(Refusing, NoLackOfMemoryLosesAFile) {
+  const Tree Before{{"0/d/a", "A"}, {"0/d/e/b", "B"}}, After{{"1/d/a", "A"}, {"1/d/e/b", "B"}};
+  StartShell();
+  uint64_t Nth = 0;
+  for (bool Struck = true; Struck && !HasFailure();) {
+    SCOPED_TRACE(++Nth);
+    PutTree(Before);
+    Type("mv d fs1:");
+    Host::InjectFault(FAULT::Allocation, Nth);
+    std::string Output = Run("");
+    Struck = Host::ClearFaults();
+    Tree Files = AllFiles();
+    if (Output.contains("[ok]") || !Struck) EXPECT_EQ(Files, After);
+    EXPECT_TRUE(Files["0/d/a"] == "A" || Files["1/d/a"] == "A");
+    EXPECT_TRUE(Files["0/d/e/b"] == "B" || Files["1/d/e/b"] == "B");
+  }
+  EXPECT_GT(Nth, 50u);
+}
+
+}  // namespace
