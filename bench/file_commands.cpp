@@ -28,7 +28,8 @@ BENCHMARK(copy) {
     return Best;
   };
   double Ours = Shortest([] { RunShell("cp fs0:\\source fs0:\\copy"); });
-  double Peer = Shortest([&] { RunProgram({"dd", "if=" + Source.string(), "of=" + Copy.string(), "bs=1M", "status=none"}); });
+  double Peer =
+      Shortest([&] { RunProgram({"dd", "if=" + Source.string(), "of=" + Copy.string(), "bs=1M", "status=none"}); });
   ReportRatio({"cp of 256 MiB", Ours}, {"dd bs=1M", Peer}, "ms", AtMost(1.5));
 }
 

@@ -21,7 +21,8 @@ extern const COMMAND TimezoneCommand;
 namespace {
 
 constexpr std::initializer_list<const COMMAND*> Commands = {
-&AttribCommand, &CdCommand, &CpCommand, &LoadCommand, &MapCommand, &MkdirCommand, &MvCommand, &ParseCommand, &ResetCommand, &SetCommand, &LsCommand, &RmCommand, &VolCommand, &DateCommand, &TimeCommand, &TimezoneCommand, 
+    &AttribCommand, &CdCommand,  &CpCommand, &LoadCommand, &MapCommand, &MkdirCommand, &MvCommand,   &ParseCommand,
+    &ResetCommand,  &SetCommand, &LsCommand, &RmCommand,   &VolCommand, &DateCommand,  &TimeCommand, &TimezoneCommand,
 };
 
 constexpr COMMAND_ALIAS Aliases[] = {

@@ -6,7 +6,7 @@
 Result<EFI_TIME> ReadClock() {
   EFI_TIME Time{};
   EFI_STATUS Status = RuntimeServices->GetTime(&Time, nullptr);
-  if (Failed(Status)) return Fail(SHELL_DEVICE_ERROR, Text::ClockFailed, GetTimeName, Status);
+  if (Failed(Status)) return Fail(SHELL_DEVICE_ERROR, Text::CallFailed, GetTimeName, Status);
   return Time;
 }
 

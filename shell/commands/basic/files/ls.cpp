@@ -64,7 +64,7 @@ int16_t ReadTimeZone() {
   EFI_TIME Now{};
   EFI_STATUS Status = RuntimeServices->GetTime(&Now, nullptr);
   if (!Failed(Status)) return Now.TimeZone;
-  Report(Text::LsCallFailed, u"gRT->GetTime", Status);
+  Report(Text::CallFailed, u"gRT->GetTime", Status);
   return EFI_UNSPECIFIED_TIMEZONE;
 }
 

@@ -21,8 +21,16 @@ TEST_F(Cp, CopiesFilesAndTrees) {
   Run("cd d");
   EXPECT_EQ(Run("cp -q ..\\a \\b"), "- [ok]\n");
   EXPECT_EQ(Run("cp fs0:\\a"), "Copying FS0:\\a -> FS1:\\d\\a\n- [ok]\n");
-  EXPECT_EQ(AllFiles(), (Tree{{"0/a", "A"}, {"0/d/.x", ""}, {"0/d/e[1]/f", "F"}, {"0/d/void/", ""}, {"1/a", "A"},
-                              {"1/b", "A"}, {"1/d/.x", ""}, {"1/d/a", "A"}, {"1/d/e[1]/f", "F"}, {"1/d/void/", ""}}));
+  EXPECT_EQ(AllFiles(), (Tree{{"0/a", "A"},
+                              {"0/d/.x", ""},
+                              {"0/d/e[1]/f", "F"},
+                              {"0/d/void/", ""},
+                              {"1/a", "A"},
+                              {"1/b", "A"},
+                              {"1/d/.x", ""},
+                              {"1/d/a", "A"},
+                              {"1/d/e[1]/f", "F"},
+                              {"1/d/void/", ""}}));
 }
 
 TEST_F(Cp, AsksBeforeItReplacesAndSoDoesMv) {

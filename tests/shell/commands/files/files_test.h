@@ -1,5 +1,5 @@
-// The fixture of the file commands' tests: two volumes, whose whole content can be compared, and whose files can be made
-// to misbehave.
+// The fixture of the file commands' tests: two volumes, whose whole content can be compared, and whose files can be
+// made to misbehave.
 #pragma once
 
 #include <filesystem>

@@ -39,8 +39,13 @@ TEST_F(Ls, ListsSizesMarkersAndTotals) {
 }
 
 TEST_F(Ls, FiltersByAttributes) {
-  for (auto [Option, Names] : {std::pair{"", "big.efi s[1] "}, {"-aH", "hid "}, {"-aa", "big.efi hid "},
-                               {"-ad", "s[1] "}, {"-ahd", ""}, {"-arhsd", ""}, {"-aarhsd", ""},
+  for (auto [Option, Names] : {std::pair{"", "big.efi s[1] "},
+                               {"-aH", "hid "},
+                               {"-aa", "big.efi hid "},
+                               {"-ad", "s[1] "},
+                               {"-ahd", ""},
+                               {"-arhsd", ""},
+                               {"-aarhsd", ""},
                                {"-aaarhsd", "big.efi hid s[1] "}}) {
     std::string Shown;
     for (const std::string& Line : Lines(List(std::string{"ls "} + Option)))
@@ -53,9 +58,14 @@ TEST_F(Ls, WritesRecordsUnderOneHeader) {
   Volume().Limits.Capacity = 5000;
   Run("vol -n WORK");
   std::string Header = "ShellCommand,\"ls\"\nVolumeInfo,\"WORK\",\"5000\",\"FALSE\",\"3763\",\"512\"\n";
-  std::string Inner = R"(FileInfo,"FS0:\s[1]\in.efi","2","512","a",T,T,T)" "\n";
-  EXPECT_EQ(List("ls -r -a -sfo *i*"), Header + R"(FileInfo,"FS0:\big.efi","1234","1536","a",T,T,T)" "\n"
-                                               R"(FileInfo,"FS0:\hid","1","512","ahr",T,T,T)" "\n" + Inner);
+  std::string Inner = R"(FileInfo,"FS0:\s[1]\in.efi","2","512","a",T,T,T)"
+                      "\n";
+  EXPECT_EQ(List("ls -r -a -sfo *i*"), Header +
+                                           R"(FileInfo,"FS0:\big.efi","1234","1536","a",T,T,T)"
+                                           "\n"
+                                           R"(FileInfo,"FS0:\hid","1","512","ahr",T,T,T)"
+                                           "\n" +
+                                           Inner);
   EXPECT_EQ(List("ls -r -sfo in*"), Header + Inner);
 }
 
@@ -218,9 +228,14 @@ using Cd = FilesTest;
 
 TEST_F(Cd, WalksTheCurrentMapping) {
   PutTree({{"0/a/b c/file", ""}, {"1/x/", ""}});
-  for (auto [Line, Reached] : {std::pair{"cd a", "FS0:\\a"}, {"cd \"fs0:b c\"", "FS0:\\a\\b c"}, {"cd..", "FS0:\\a"},
-                               {"cd fs0:", "FS0:\\a"}, {"cd fs0:..", "FS0:"}, {"cd ..", "FS0:"},
-                               {"cd \"fs0:/a/./b c/\"", "FS0:\\a\\b c"}, {"cd\\", "FS0:"}}) {
+  for (auto [Line, Reached] : {std::pair{"cd a", "FS0:\\a"},
+                               {"cd \"fs0:b c\"", "FS0:\\a\\b c"},
+                               {"cd..", "FS0:\\a"},
+                               {"cd fs0:", "FS0:\\a"},
+                               {"cd fs0:..", "FS0:"},
+                               {"cd ..", "FS0:"},
+                               {"cd \"fs0:/a/./b c/\"", "FS0:\\a\\b c"},
+                               {"cd\\", "FS0:"}}) {
     EXPECT_EQ(Run(Line), "") << Line;
     EXPECT_EQ(Run("cd"), Reached + std::string{"\n"}) << Line;
   }
