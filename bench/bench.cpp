@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <map>
 
@@ -38,6 +39,16 @@ bool RunBenchmark(const std::string& Name, void (*Run)()) {
   std::fflush(stdout);
   std::filesystem::remove_all(ScratchFolder());
   return Finished;
+}
+
+std::vector<std::string> ShellCommand(const std::string& Line) {
+  std::vector<std::string> Arguments{
+      BuildFolder() / "corvane", "--dir", ScratchFolder(), "--", "-nostartup", "-nomap", "-noversion", "-exit"};
+  for (size_t Start = 0, End = 0; End != std::string::npos; Start = End + 1) {
+    End = Line.find(' ', Start);
+    Arguments.push_back(Line.substr(Start, End - Start));
+  }
+  return Arguments;
 }
 
 constexpr int OursWidth = 44;
@@ -94,14 +105,17 @@ void RunProgram(const std::vector<std::string>& Arguments, const std::filesystem
     throw std::runtime_error(Arguments.front() + " ... " + Arguments.back() + " did not succeed");
 }
 
-void RunShell(const std::string& Line, const std::filesystem::path& Output) {
-  std::vector<std::string> Arguments{
-      BuildFolder() / "corvane", "--dir", ScratchFolder(), "--", "-nostartup", "-nomap", "-noversion", "-exit"};
-  for (size_t Start = 0, End = 0; End != std::string::npos; Start = End + 1) {
-    End = Line.find(' ', Start);
-    Arguments.push_back(Line.substr(Start, End - Start));
-  }
-  RunProgram(Arguments, Output);
+void RunShell(const std::string& Line, const std::filesystem::path& Output) { RunProgram(ShellCommand(Line), Output); }
+
+// Through time(1), as the peak of a child of our own would begin at this program's size.
+double PeakMebibytesOfShell(const std::string& Line) {
+  auto Report = ScratchFolder() / "peak";
+  auto Arguments = ShellCommand(Line);
+  Arguments.insert(Arguments.begin(), {"time", "--format=%M", "--output", Report});
+  RunProgram(Arguments);
+  double Kibibytes = 0;
+  std::ifstream{Report} >> Kibibytes;
+  return Kibibytes / 1024;
 }
 
 std::filesystem::path BuildFolder() { return BUILD_FOLDER; }

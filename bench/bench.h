@@ -42,6 +42,9 @@ void RunProgram(const std::vector<std::string>& Arguments, const std::filesystem
 // Runs one line in the Shell of the hosted machine, with the scratch folder as FS0:.
 void RunShell(const std::string& Line, const std::filesystem::path& Output = "/dev/null");
 
+// The same, and gives the most memory that the machine's process held at any time.
+double PeakMebibytesOfShell(const std::string& Line);
+
 std::filesystem::path BuildFolder();
 
 // Empty at the start of each benchmark, and removed after it.
