@@ -1,9 +1,13 @@
 // The table of the set's commands.
 #include "shell/commands/drivers/set.h"
 
+extern const COMMAND ConnectCommand;
+extern const COMMAND DisconnectCommand;
+extern const COMMAND ReconnectCommand;
+
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {};
+constexpr std::initializer_list<const COMMAND*> Commands = {&ConnectCommand, &DisconnectCommand, &ReconnectCommand};
 
 }  // namespace
 
