@@ -29,7 +29,7 @@ std::string WriteScript(int Passes) {
 void RunInBash(int Passes) {
   RunProgram({"bash", "-c",
               "for ((a = 1; a <= $1; ++a)); do for ((b = 1; b <= $2; ++b)); do"
-              "  if [ $b -gt 0 ]; then last=$a.$b; fi; "
+              "  if ((b > 0)); then last=$a.$b; fi; "
               "done; done",
               "loop", std::to_string(Passes / InnerPasses), std::to_string(InnerPasses)});
 }
