@@ -3,12 +3,14 @@
 #include <filesystem>
 
 #include "firmware/host/collation.h"
+#include "firmware/host/console/console_variables.h"
 #include "firmware/host/console/standard_console.h"
 #include "firmware/host/machine.h"
 #include "firmware/host/network/network_card.h"
 #include "firmware/host/network/user_network.h"
 #include "firmware/host/program/options.h"
 #include "firmware/host/random_source.h"
+#include "firmware/host/serial_port.h"
 #include "firmware/host/storage/file_disk.h"
 #include "firmware/host/storage/folder_volume.h"
 #include "firmware/host/text.h"
@@ -51,6 +53,9 @@ void AddDevices(Host::Machine& Machine, const OPTIONS& Options) {
   for (const std::string& Folder : Options.Folders) Machine.Add<FolderVolume>(Folder);
   for (const std::string& Disk : Options.Disks) Machine.Add<FileDisk>(Disk);
   if (auto Cable = Options.Network.value_or(std::make_shared<UserNetwork>())) Machine.Add<NetworkCard>(Cable);
+
+  // The machine runs without these variables too, as it must where the store is full.
+  Ignore(WriteConsoleVariables({Machine.Add<SerialPort>(0).TerminalPath(), Machine.Add<SerialPort>(1).TerminalPath()}));
 }
 
 ENDING RunMachine(const OPTIONS& Options) {
