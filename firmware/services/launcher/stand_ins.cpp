@@ -8,6 +8,7 @@
 #include "firmware/services/platform/boot_support.h"
 #include "firmware/services/platform/cpu_io.h"
 #include "firmware/services/platform/smbios.h"
+#include "firmware/services/platform/decompress.h"
 #include "firmware/services/platform/variable_lock.h"
 #include "platform/base/format.h"
 
@@ -23,6 +24,7 @@ constexpr STAND_IN StandIns[] = {
     {"the repairs of U-Boot's services", RepairUBootServices},
     {"the device-path protocols", InstallDevicePathServices},
     {"the variable lock", InstallVariableLock},
+    {"the decompressor", InstallDecompress},
     {"the SMBIOS protocol", InstallSmbiosProtocol},
     {"CPU I/O 2", InstallCpuIo},
     {"the boot manager's services", InstallBootSupport},

@@ -1,0 +1,163 @@
+// comp, setsize, dblk, loadpcirom and the two compression commands.
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "firmware/host/storage/folder_volume.h"
+#include "platform/uefi/option_rom.h"
+#include "shell/debug/compression/compressor.h"
+#include "tests/fixture/process/process.h"
+#include "tests/fixture/shell_test.h"
+
+namespace {
+
+using namespace std::string_literals;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+class FileTools : public ShellTest {
+ protected:
+  static std::string Raw(const auto& Value) {
+    ByteView Data = BytesOf(Value);
+    return {Data.begin(), Data.end()};
+  }
+
+  std::string DriverImage() {
+    PutImage("Bramble", "driver.efi");
+    return FileContent("driver.efi");
+  }
+
+  // What lhasa makes of a compressed file's stream, behind a level-0 header of the method that shares its format.
+  std::string DecodeWithLhasa(const std::string& Compressed, const std::string& Original) {
+    uint16_t Crc = 0;
+    for (uint8_t Byte : Original) {
+      Crc ^= Byte;
+      for (int Bit = 0; Bit < 8; ++Bit) Crc = Crc >> 1 ^ (Crc & 1 ? 0xA001 : 0);
+    }
+    std::string Header = "-lh5-" + Compressed.substr(0, 8) + "\0\0\x21\0\x20\0\1x"s + Raw(Crc);
+    char Sum = std::accumulate(Header.begin(), Header.end(), 0);
+    PutFile("x.lzh", std::string{char(Header.size()), Sum} + Header + Compressed.substr(8) + '\0');
+    return RunProgram({"lhasa", "pq", HostPath("x.lzh")}).Output;
+  }
+
+  static std::string RomImage(uint8_t CodeType, const std::string& Code, uint16_t Compression, uint8_t Indicator) {
+    constexpr uint16_t CodeOffset = 0x40;
+    uint16_t Units = (CodeOffset + Code.size()) / PCI_ROM_UNIT + 1;
+    std::string Image = Raw(EFI_PCI_EXPANSION_ROM_HEADER{0xAA55, Units, 0xEF1, 11, 0xAA64, Compression, {}, CodeOffset, 0x1C}) + "  " +
+                        Raw(PCI_DATA_STRUCTURE{.Signature = 0x52494350, .ImageLength = Units, .CodeType = CodeType, .Indicator = Indicator});
+    Image.resize(CodeOffset);
+    Image += Code;
+    Image.resize(Units * PCI_ROM_UNIT);
+    return Image;
+  }
+};
+
+TEST_F(FileTools, CompressedFilesComeBackThroughOurDecoderAndAnother) {
+  std::mt19937 Random;
+  std::string Noise(40'000, 0), Skewed;
+  for (char& Byte : Noise) Byte = Random();
+  for (size_t Letter = 0, Count = 1, Next = 1; Letter < 19; ++Letter, Count = std::exchange(Next, Count + Next))
+    Skewed.append(Count, 'a' + Letter);
+  std::ranges::shuffle(Skewed, Random);
+
+  for (const std::string& Original : {"x"s, std::string(300, 'a'), Noise, Noise.substr(0, 8192) + Noise, Skewed, DriverImage()}) {
+    SCOPED_TRACE(Original.size());
+    PutFile("in", Original);
+    PutFile("packed", Noise + Noise);
+    EXPECT_EQ(Run("eficompress in packed"), "");
+    EXPECT_EQ(Run("efidecompress packed out"), "");
+    std::string Packed = FileContent("packed");
+    EXPECT_EQ(Packed.substr(0, 8), Raw(uint32_t(Packed.size() - 8)) + Raw(uint32_t(Original.size())));
+    EXPECT_TRUE(FileContent("out") == Original);
+    EXPECT_TRUE(DecodeWithLhasa(Packed, Original) == Original);
+  }
+}
+
+TEST_F(FileTools, TheSmallestStreamsAreExact) {
+  // A block's size, then three codes of one symbol each.
+  EXPECT_EQ(Raw(*CompressToUefiFormat({})), "\x08\0\0\0\0\0\0\0"s + std::string(8, 0));
+  EXPECT_EQ(Raw(*CompressToUefiFormat(BytesOf(AsciiView{"AA"}))), "\x08\0\0\0\x02\0\0\0\0\x02\0\0\x04\x10\0\0"s);
+}
+
+TEST_F(FileTools, BadInputOrAFailedWriteLeavesTheOutput) {
+  std::string Packed = Raw(*CompressToUefiFormat(BytesOf(AsciiView{"some words, and some more words"})));
+  PutFile("out", "old");
+  PutFile("plain", "this is no compressed file");
+  PutFile("damaged", Packed.substr(0, 5) + '\1' + Packed.substr(6));
+  EXPECT_EQ(Run("efidecompress plain out"),
+            "The file does not appear to be a compressed file.  Cannot continue. \"plain\"\n"
+            "Unable to decompress: Invalid Parameter.\n");
+  EXPECT_EQ(Run("efidecompress damaged out"), "Unable to decompress: Invalid Parameter.\n");
+  EXPECT_EQ(LastError(), SHELL_DEVICE_ERROR);
+  EXPECT_EQ(Run("eficompress plain ."), "eficompress: Directories are not permitted - '.'\n");
+  EXPECT_EQ(FileContent("out"), "old");
+
+  SweepLine({.Line = "efidecompress packed out",
+             .Kind = FAULT::FileWrite,
+             .Prepare = [&] { PutFile("packed", Packed), PutFile("out", "old"); },
+             .Verify = [&](const std::string&, bool) {
+               EXPECT_EQ(FileContent("out"), LastError() == SHELL_SUCCESS ? "some words, and some more words" : "old");
+             }});
+}
+
+TEST_F(FileTools, CompShowsEachStretchThatDiffers) {
+  PutFile("a", "same %H-ab-cdefgh-end");
+  PutFile("b", "same xy-AB-CDEFGH-end\0\0"s);
+  EXPECT_EQ(Run("comp a b -n 1"),
+            "Difference # 1:\nFile1: a\n  00000006: 25 48 2D 61    *%H-a*\n"
+            "File2: b\n  00000006: 78 79 2D 41    *xy-A*\n[difference(s) encountered] \n");
+  std::string All = Run("comp a b -n ALL -s 3");
+  EXPECT_THAT(All, HasSubstr("# 3:\nFile1: a\n  0000000C: 63 64 65    *cde*\n"));
+  EXPECT_THAT(All, testing::EndsWith("# 4:\nFile1: a\n  00000016: <EOF>    **\n"
+                                     "File2: b\n  00000016: 00 00 <EOF>    *..*\n[difference(s) encountered] \n"));
+  EXPECT_EQ(Run("comp a b -s 0"), "comp: Bad value - '0' for flag - '-s'\n");
+  EXPECT_EQ(Run("comp x y"), "comp: File not found - 'x'\ncomp: File not found - 'y'\n");
+
+  std::string Large(300'000, 'x');
+  PutFile("a", Large);
+  EXPECT_EQ(Run("comp a a"), "[no differences encountered]\n");
+  PutFile("b", Large.replace(0x1FFFF, 1, "y"));
+  EXPECT_THAT(Run("comp a b"), HasSubstr("  00020000: 79 78 78 78    *yxxx*\n[diff"));
+}
+
+TEST_F(FileTools, SetsizeCutsExtendsAndCreates) {
+  PutFile("long", "abcdef");
+  EXPECT_EQ(Run("setsize 0x3 long new"), "Size changed on 'long'.\nSize changed on 'new'.\n");
+  EXPECT_EQ(FileContent("long") + FileContent("new"), "abc\0\0\0"s);
+  EXPECT_EQ(Run("setsize face long"), "setsize: A valid size must be specified\n");
+  Volume().Limits.Capacity = 1 << 20;
+  EXPECT_EQ(Run("setsize 2000000 long new"), "setsize: The volume is full\n");
+  EXPECT_EQ(LastError(), SHELL_VOLUME_FULL);
+}
+
+TEST_F(FileTools, DblkDumpsAtMostSixteenBlocks) {
+  AddDisk(std::string(512, 0) + std::string(512 * 31, 'A'));
+  auto Dump = Lines(Run("dblk blk0 1 20"));
+  ASSERT_EQ(Dump.size(), 1 + 16 * 32u);
+  EXPECT_THAT(Dump[0], StartsWith("LBA 0000000000000001 Size 00002000 bytes BlkIo "));
+  EXPECT_THAT(Dump[1], StartsWith("  00000000: 41 41"));
+  EXPECT_EQ(Run("dblk blk0 g 0"), "dblk: Invalid argument - 'g'\ndblk: Invalid argument - '0'\n");
+  EXPECT_EQ(Run("dblk blk0 1F 2"), "dblk: Read file error - 'BlockIo'\n");
+  EXPECT_EQ(Run("dblk fs0"), "dblk: Mapped device 'fs0' does not have protocol BlockIo\n");
+}
+
+TEST_F(FileTools, LoadpciromStartsTheDriversOfARom) {
+  std::string Legacy = RomImage(0, "legacy", 0, 0);
+  std::string Packed = Raw(*CompressToUefiFormat(BytesOf(DriverImage())));
+  std::string Endless = Legacy;
+  Endless[0x1C + offsetof(PCI_DATA_STRUCTURE, ImageLength)] = 0;
+  const std::tuple<std::string, std::string, std::string> Cases[] = {
+      {Legacy + RomImage(3, DriverImage(), 0, 0x80) + "ignored", "", "Success"},
+      {RomImage(3, Packed, 1, 0), "", "Success"},
+      {Legacy + RomImage(3, "no image", 0, 0), "loadpcirom: File 'FS0:\\a.rom' Image 1 unable to load.\n", "Not Found"},
+      {Legacy + "U", "loadpcirom: File 'FS0:\\a.rom' Image 1 is corrupt.\n", "Not Found"},
+      {Endless, "", "Not Found"},
+  };
+  for (auto& [Rom, Complaint, Outcome] : Cases) {
+    PutFile("a.rom", Rom);
+    EXPECT_EQ(Run("loadpcirom a.rom"), Complaint + "Image 'FS0:\\a.rom' load result: " + Outcome + "\n");
+    EXPECT_EQ(LastError(), Outcome == "Success" ? SHELL_SUCCESS : SHELL_NOT_FOUND);
+  }
+}
+
+}  // namespace
