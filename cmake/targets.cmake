@@ -5,6 +5,7 @@
 #
 # A portable library NAME is built twice: as NAME for the host, and as NAME.aarch64 for images.
 include(GoogleTest)
+add_custom_target(messages)
 
 macro(corvane_parse_arguments)
   cmake_parse_arguments(Given "" "KIND;NAMESPACE" "SOURCES;USES;IMAGES" ${ARGN})
@@ -52,6 +53,7 @@ function(corvane_messages Name)
   add_custom_command(OUTPUT ${Stem}.h ${Stem}.cpp COMMAND ${Compiler} ${Given_NAMESPACE} ${Stem} ${Sources}
                      DEPENDS ${Compiler} ${Sources} COMMENT "Compiling ${Name}")
   add_custom_target(${Name}.text DEPENDS ${Stem}.h)
+  add_dependencies(messages ${Name}.text)
   corvane_add_library(${Name} ${Stem}.cpp base)
   add_dependencies(${Name} ${Name}.text)
   add_dependencies(${Name}.aarch64 ${Name}.text)

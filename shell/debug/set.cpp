@@ -1,9 +1,18 @@
 // The table of the set's commands.
 #include "shell/debug/set.h"
 
+extern const COMMAND SetsizeCommand;
+extern const COMMAND CompCommand;
+extern const COMMAND EficompressCommand;
+extern const COMMAND EfidecompressCommand;
+extern const COMMAND LoadpciromCommand;
+extern const COMMAND DblkCommand;
+
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {};
+constexpr std::initializer_list<const COMMAND*> Commands = {
+    &SetsizeCommand, &CompCommand, &EficompressCommand, &EfidecompressCommand, &LoadpciromCommand, &DblkCommand,
+};
 
 constexpr COMMAND_ALIAS Aliases[] = {{u"mem", u"dmem"}};
 

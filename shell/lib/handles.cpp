@@ -7,6 +7,7 @@
 #include "platform/uefi/driver_maintenance.h"
 #include "platform/uefi/driver_model.h"
 #include "platform/uefi/image.h"
+#include "shell/lib/command.h"
 
 namespace {
 
@@ -189,4 +190,12 @@ Result<StringView> GetDriverNameForHandle(EFI_HANDLE Driver, AsciiView Language)
   if (!Name && Name.Status() != EFI_OUT_OF_RESOURCES)
     Name = AskDriverName<EFI_COMPONENT_NAME_PROTOCOL>(Driver, LANGUAGE_CODES::Iso639, Language);
   return Name || Name.Status() == EFI_OUT_OF_RESOURCES ? Name : EFI_NOT_FOUND;
+}
+
+Result<> ConnectAllControllers() {
+  for (EFI_HANDLE Handle : TRY(ListAllHandles())) {
+    if (IsExecutionBreakRequested()) return EFI_ABORTED;
+    BootServices->ConnectController(Handle, nullptr, nullptr, /*Recursive=*/true);
+  }
+  return {};
 }

@@ -60,3 +60,6 @@ Result<AsciiString> ChooseDriverLanguage(const char* Supported, LANGUAGE_CODES C
 
 // The text is the driver's own. EFI_NOT_FOUND where it tells no name.
 Result<StringView> GetDriverNameForHandle(EFI_HANDLE Driver, AsciiView Language = {});
+
+// Connects every handle, recursively. A break ends it with EFI_ABORTED.
+Result<> ConnectAllControllers();

@@ -43,8 +43,10 @@ class FileTools : public ShellTest {
   static std::string RomImage(uint8_t CodeType, const std::string& Code, uint16_t Compression, uint8_t Indicator) {
     constexpr uint16_t CodeOffset = 0x40;
     uint16_t Units = (CodeOffset + Code.size()) / PCI_ROM_UNIT + 1;
-    std::string Image = Raw(EFI_PCI_EXPANSION_ROM_HEADER{0xAA55, Units, 0xEF1, 11, 0xAA64, Compression, {}, CodeOffset, 0x1C}) + "  " +
-                        Raw(PCI_DATA_STRUCTURE{.Signature = 0x52494350, .ImageLength = Units, .CodeType = CodeType, .Indicator = Indicator});
+    std::string Image =
+        Raw(EFI_PCI_EXPANSION_ROM_HEADER{0xAA55, Units, 0xEF1, 11, 0xAA64, Compression, {}, CodeOffset, 0x1C}) + "  " +
+        Raw(PCI_DATA_STRUCTURE{
+            .Signature = 0x52494350, .ImageLength = Units, .CodeType = CodeType, .Indicator = Indicator});
     Image.resize(CodeOffset);
     Image += Code;
     Image.resize(Units * PCI_ROM_UNIT);
@@ -60,7 +62,8 @@ TEST_F(FileTools, CompressedFilesComeBackThroughOurDecoderAndAnother) {
     Skewed.append(Count, 'a' + Letter);
   std::ranges::shuffle(Skewed, Random);
 
-  for (const std::string& Original : {"x"s, std::string(300, 'a'), Noise, Noise.substr(0, 8192) + Noise, Skewed, DriverImage()}) {
+  for (const std::string& Original :
+       {"x"s, std::string(300, 'a'), Noise, Noise.substr(0, 8192) + Noise, Skewed, DriverImage()}) {
     SCOPED_TRACE(Original.size());
     PutFile("in", Original);
     PutFile("packed", Noise + Noise);
@@ -95,9 +98,11 @@ TEST_F(FileTools, BadInputOrAFailedWriteLeavesTheOutput) {
   SweepLine({.Line = "efidecompress packed out",
              .Kind = FAULT::FileWrite,
              .Prepare = [&] { PutFile("packed", Packed), PutFile("out", "old"); },
-             .Verify = [&](const std::string&, bool) {
-               EXPECT_EQ(FileContent("out"), LastError() == SHELL_SUCCESS ? "some words, and some more words" : "old");
-             }});
+             .Verify =
+                 [&](const std::string&, bool) {
+                   EXPECT_EQ(FileContent("out"),
+                             LastError() == SHELL_SUCCESS ? "some words, and some more words" : "old");
+                 }});
 }
 
 TEST_F(FileTools, CompShowsEachStretchThatDiffers) {

@@ -7,8 +7,8 @@
 #include "firmware/services/network/network.h"
 #include "firmware/services/platform/boot_support.h"
 #include "firmware/services/platform/cpu_io.h"
-#include "firmware/services/platform/smbios.h"
 #include "firmware/services/platform/decompress.h"
+#include "firmware/services/platform/smbios.h"
 #include "firmware/services/platform/variable_lock.h"
 #include "platform/base/format.h"
 

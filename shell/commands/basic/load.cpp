@@ -3,6 +3,7 @@
 #include "platform/uefi/image.h"
 #include "shell/commands/basic/set.h"
 #include "shell/lib/file_list.h"
+#include "shell/lib/handles.h"
 #include "shell/lib/mappings.h"
 
 namespace {
@@ -22,13 +23,6 @@ Result<EFI_HANDLE> LoadImageFile(StringView Name) {
   if (Status == EFI_SECURITY_VIOLATION) BootServices->UnloadImage(Image);
   PrintHiiMessage(Text::LoadNotAnImage, Name);
   return Status;
-}
-
-// Most handles have no driver that suits them, which is no failure.
-Result<> ConnectAllControllers() {
-  for (EFI_HANDLE Handle : TRY(ListAllHandles()))
-    BootServices->ConnectController(Handle, nullptr, nullptr, /*Recursive=*/true);
-  return {};
 }
 
 Result<> LoadDriverImageFile(StringView Name, bool Connect) {

@@ -59,7 +59,8 @@ class MatchFinder {
     if (ToBeat >= Limit) return Best;
     const uint8_t* Here = &Source[Position];
     size_t Oldest = Position > WindowSize ? Position - WindowSize : 0;
-    for (size_t Link = Chains.Latest[Chains.Hash(Here)]; Link > Oldest; Link = Chains.Earlier[(Link - 1) % WindowSize]) {
+    for (size_t Link = Chains.Latest[Chains.Hash(Here)]; Link > Oldest;
+         Link = Chains.Earlier[(Link - 1) % WindowSize]) {
       const uint8_t* There = Source.data() + Link - 1;
       if (There[ToBeat] != Here[ToBeat] || There[ToBeat - 1] != Here[ToBeat - 1]) continue;
       size_t Length = std::mismatch(Here, Here + Limit, There).first - Here;
@@ -163,7 +164,8 @@ class BlockWriter {
       }
       // A run that no symbol fits gives up one zero.
       size_t Kind = std::size(ZeroRuns) - 1;
-      while (Kind && (Run < ZeroRuns[Kind].Shortest || (Run - ZeroRuns[Kind].Shortest) >> ZeroRuns[Kind].ExtraBits)) --Kind;
+      while (Kind && (Run < ZeroRuns[Kind].Shortest || (Run - ZeroRuns[Kind].Shortest) >> ZeroRuns[Kind].ExtraBits))
+        --Kind;
       if (Kind == 0) Run = 1;
       Visit(Kind, ZeroRuns[Kind].ExtraBits, Run - ZeroRuns[Kind].Shortest);
       Index += Run;

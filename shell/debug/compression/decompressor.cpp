@@ -26,6 +26,7 @@ Result<Bytes> DecompressUefiFormat(ByteView Compressed) {
   auto [Protocol, Size, ScratchSize] = TRY(Prepare(Compressed));
   auto Original = TRY(Bytes::OfSize(Size));
   auto Scratch = TRY(Bytes::OfSize(ScratchSize));
-  TRY(Protocol->Decompress(Protocol, Compressed.data(), Compressed.size(), Original.data(), Size, Scratch.data(), ScratchSize));
+  TRY(Protocol->Decompress(Protocol, Compressed.data(), Compressed.size(), Original.data(), Size, Scratch.data(),
+                           ScratchSize));
   return Original;
 }

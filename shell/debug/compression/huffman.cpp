@@ -14,7 +14,8 @@ using LengthCounts = std::array<uint16_t, LongestWord + 1>;
 // Nodes below the count of symbols are leaves; the others are numbered as they are made.
 class HuffmanTree {
  public:
-  explicit HuffmanTree(std::span<const uint16_t> Frequencies) : SymbolCount(Frequencies.size()), NodeCount(SymbolCount) {
+  explicit HuffmanTree(std::span<const uint16_t> Frequencies)
+      : SymbolCount(Frequencies.size()), NodeCount(SymbolCount) {
     std::ranges::copy(Frequencies, Weights.begin());
     for (size_t Symbol = 0; Symbol < SymbolCount; ++Symbol)
       if (Weights[Symbol]) Heap[++HeapSize] = Symbol;
@@ -99,7 +100,8 @@ HUFFMAN_CODE BuildHuffmanCode(std::span<const uint16_t> Frequencies) {
     for (size_t Each = 0; Each < Counts[Length]; ++Each) Code.Lengths[*Leaf++] = Length;
 
   std::array<uint16_t, LongestWord + 1> NextWord{};
-  for (unsigned Length = 1; Length < LongestWord; ++Length) NextWord[Length + 1] = (NextWord[Length] + Counts[Length]) * 2;
+  for (unsigned Length = 1; Length < LongestWord; ++Length)
+    NextWord[Length + 1] = (NextWord[Length] + Counts[Length]) * 2;
   for (size_t Symbol = 0; Symbol < Frequencies.size(); ++Symbol) {
     if (Code.Lengths[Symbol] == 0) continue;
     Code.Words[Symbol] = NextWord[Code.Lengths[Symbol]]++;

@@ -60,7 +60,8 @@ Result<uint64_t> Seek(ComparedFile& First, ComparedFile& Second, uint64_t Positi
     ByteView Right = TRY(Second.From(Position));
     size_t Length = std::min(Left.size(), Right.size());
     size_t Index = 0;
-    while (!Agreement && Index + Stride <= Length && EqualBytes(Left.subspan(Index, Stride), Right.subspan(Index, Stride)))
+    while (!Agreement && Index + Stride <= Length &&
+           EqualBytes(Left.subspan(Index, Stride), Right.subspan(Index, Stride)))
       Index += Stride;
     while (Index < Length && (Left[Index] == Right[Index]) != Agreement) ++Index;
     Position += Index;
