@@ -3,36 +3,20 @@
 #include "pcd/values.h"
 #include "platform/base/event.h"
 #include "platform/base/firmware_volume.h"
+#include "platform/base/hob.h"
 #include "platform/base/protocol.h"
 #include "platform/image/entry.h"
-#include "platform/uefi/hob.h"
 #include "platform/uefi/image.h"
 #include "platform/uefi/variable_lock.h"
 
 namespace {
 
-// The data of the next HOB of the PEI part, or nothing; moves Position behind it. Nothing but its end HOB says where
-// the list ends.
-Result<ByteSpan> TakePeiHob(uint8_t*& Position) {
-  while (Position) {
-    auto Header = TRY(ReadAt<EFI_HOB_GENERIC_HEADER>(BytesAt(Position, sizeof(EFI_HOB_GENERIC_HEADER))));
-    if (Header.HobType == EFI_HOB_TYPE_END_OF_HOB_LIST) break;
-    if (Header.HobLength < sizeof Header) return EFI_VOLUME_CORRUPTED;
-    ByteSpan Hob{std::exchange(Position, Position + Header.HobLength), Header.HobLength};
-    if (Header.HobType != EFI_HOB_TYPE_GUID_EXTENSION) continue;
-    auto Named = ReadAt<EFI_HOB_GUID_TYPE>(Hob);
-    if (!Named) return EFI_VOLUME_CORRUPTED;
-    if (Named->Name == PCD_PEI_DATABASE_HOB_GUID) return Hob.subspan(sizeof *Named);
-  }
-  return ByteSpan{};
-}
-
 Result<DATABASE_SOURCES> FindDatabase() {
   EFI_HANDLE Volume = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(ThisImage))->DeviceHandle;
   DATABASE_SOURCES Sources{TRY(ReadFirmwareSection(Volume, PCD_DRIVER_FILE_GUID, EFI_SECTION_RAW))};
-  auto* Hobs = static_cast<uint8_t*>(FindConfigurationTable(EFI_HOB_LIST_GUID));
-  Sources.PeiPart = TRY(TakePeiHob(Hobs));
-  if (Sources.PeiPart.data()) Sources.PeiSkuImage = TRY(TakePeiHob(Hobs));
+  uint8_t* Hobs = FirstHob();
+  Sources.PeiPart = TRY(TakeGuidHob(Hobs, PCD_PEI_DATABASE_HOB_GUID));
+  if (Sources.PeiPart.data()) Sources.PeiSkuImage = TRY(TakeGuidHob(Hobs, PCD_PEI_DATABASE_HOB_GUID));
   return Sources;
 }
 

@@ -203,3 +203,19 @@ struct EFI_FORM_BROWSER2_PROTOCOL {
                                 bool RetrieveData, const EFI_GUID* VariableGuid, const char16_t* VariableName);
 };
 static_assert(sizeof(EFI_FORM_BROWSER2_PROTOCOL) == 16);
+
+// A simple font's package is this header, the narrow glyphs and the wide ones (UEFI 2.10, 33.3.2).
+struct EFI_HII_SIMPLE_FONT_PACKAGE_HDR {
+  uint32_t LengthAndType;
+  uint16_t NumberOfNarrowGlyphs;
+  uint16_t NumberOfWideGlyphs;
+};
+
+inline constexpr size_t EFI_GLYPH_HEIGHT = 19;
+
+struct EFI_NARROW_GLYPH {
+  char16_t UnicodeWeight;
+  uint8_t Attributes;
+  uint8_t GlyphCol1[EFI_GLYPH_HEIGHT];  // rows from the top, the high bit on the left
+};
+static_assert(sizeof(EFI_HII_SIMPLE_FONT_PACKAGE_HDR) == 8 && sizeof(EFI_NARROW_GLYPH) == 22);
