@@ -25,12 +25,16 @@ class ImageJudge final : public CandidateJudge {
  public:
   Result<> Accept(DevicePathView Candidate) override {
     auto Content = TRY(ReadImageFile(Candidate));
-    if (!IsBootableImage(Content)) return EFI_UNSUPPORTED;
+    if (!IsBootableImage(Content)) {
+      HasRefused = true;
+      return EFI_UNSUPPORTED;
+    }
     File = std::move(Content);
     return {};
   }
 
   Bytes File;
+  bool HasRefused = false;
 };
 
 // "BootCurrent" must name a variable, so an option that is stored nowhere is written outside "BootOrder".
@@ -63,7 +67,9 @@ void SignalReadyToBoot() {
 Result<EFI_HANDLE> LoadBootImage(DevicePathView Path, DevicePath& FullPath) {
   Ignore(ConnectAlongDevicePath(Path));
   ImageJudge Judge;
-  FullPath = TRY(ExpandBootDevicePath(Path, Judge));
+  auto Found = ExpandBootDevicePath(Path, Judge);
+  if (!Found && Judge.HasRefused) ReleaseRamDisk(Path);
+  FullPath = TRY(Found);
 
   ReportProgress(LoadingImageProgress);
   EFI_HANDLE Image = nullptr;
