@@ -38,6 +38,7 @@ Result<OpenFormSet> OpenFormSet::Open(EFI_HII_HANDLE Handle, const EFI_GUID& Wan
 Result<> OpenFormSet::Refresh() {
   Forms = TRY(ReadFormSet(TRY(ExportPackageList(*Database, Handle)), Forms.Guid));
   TRY(ChooseLanguage());
+  TRY(ReadBackSubmitted());
   return AddMissingStorages();
 }
 
@@ -169,11 +170,16 @@ Result<bool> OpenFormSet::Submit() {
   for (const STORAGE& Storage : Storages)
     if (Storage.Id) TRY(Route(Storage));
   Edits.Clear();
-
-  // The owner may have tidied the values. They are saved even if it cannot tell them now.
-  for (STORAGE& Storage : Storages)
-    if (Storage.Id) Ignore(Extract(Storage));
+  WasSubmitted = true;
   return TakesReset;
+}
+
+// The owner may have tidied the values or rebuilt its forms, so that a value of before would now mean something else.
+Result<> OpenFormSet::ReadBackSubmitted() {
+  if (!std::exchange(WasSubmitted, false)) return {};
+  for (STORAGE& Storage : Storages)
+    if (auto Extracted = Storage.Id ? Extract(Storage) : Result<>{}; Extracted.Status() != EFI_NOT_FOUND) TRY(Extracted);
+  return {};
 }
 
 Result<String> OpenFormSet::FormatRequest(const STORAGE& Storage) const {

@@ -48,7 +48,7 @@ class OpenFormSet {
   bool HasUnsavedChanges(std::optional<EFI_FORM_ID> Form);
   void Discard(std::optional<EFI_FORM_ID> Form);
 
-  // Hands every varstore to the owner and reads it back. Returns whether a saved change takes a reset.
+  // Hands every varstore to the owner; the next Refresh reads it back. Returns whether a saved change takes a reset.
   Result<bool> Submit();
 
   // Tells the owner of an action on a question, whose value is or would be Value. The owner may change a number there.
@@ -60,6 +60,7 @@ class OpenFormSet {
     Bytes OldValue;
   };
 
+  Result<> ReadBackSubmitted();
   Result<> AddMissingStorages();
   Result<> AddVarStore(const VARSTORE_DECLARATION& Declaration);
   STORAGE* StorageOf(const STATEMENT& Question);
@@ -80,4 +81,5 @@ class OpenFormSet {
   FORM_SET_MODEL Forms{};
   Vector<STORAGE> Storages;
   Vector<EDIT> Edits;
+  bool WasSubmitted = false;
 };
