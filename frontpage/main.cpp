@@ -3,10 +3,12 @@
 #include "frontpage/bootoption/connect.h"
 #include "frontpage/bootoption/enumerate.h"
 #include "frontpage/bootoption/reporting.h"
+#include "frontpage/device_manager/device_manager.h"
 #include "frontpage/font.h"
 #include "frontpage/front_page/front_page.h"
 #include "frontpage/front_page_text.h"
 #include "frontpage/leave_setup.h"
+#include "frontpage/maintenance/manager.h"
 #include "platform/image/entry.h"
 #include "platform/uefi/console.h"
 #include "shell/lib/hii_package.h"
@@ -16,7 +18,7 @@ namespace {
 constexpr EFI_GUID FontListGuid = "78941450-90AB-4FB1-B75F-589214E24A0C"_guid;
 constexpr EFI_GUID StringListGuid = "136A3048-752A-4BF6-A757-0936119538ED"_guid;
 
-Result<> ShowFrontPage() {
+Result<> ShowFrontPage(DeviceManager& Devices) {
   SCREEN_GEOMETRY BootGeometry = ReadConsoleGeometry();
   BootServices->SetWatchdogTimer(0, 0, 0, nullptr);
   SystemTable->ConOut->ClearScreen(SystemTable->ConOut);
@@ -29,6 +31,7 @@ Result<> ShowFrontPage() {
   ReportProgress(EFI_SW_PC_USER_SETUP);
   ConnectAllControllers();
   Ignore(RefreshBootOptions());
+  Ignore(Devices.BuildMainForm());  // only now have all drivers published their forms
   ForgetBootLogo();
 
   auto Request = TRY(FrontPage{}.Run());
@@ -40,8 +43,14 @@ Result<> ShowFrontPage() {
 
 // A menu that cannot be published is only missing from the front page. Whatever happens, the boot goes on.
 EFI_STATUS ImageMain() {
+  FileExplorer Explorer;
+  Ignore(Explorer.Publish());
+  DeviceManager Devices;
+  Ignore(Devices.Publish());
   BootManager BootMenu;
   Ignore(BootMenu.Publish());
-  Ignore(ShowFrontPage());
+  MaintenanceManager Maintenance{Explorer};
+  Ignore(Maintenance.Start());
+  Ignore(ShowFrontPage(Devices));
   return EFI_SUCCESS;
 }

@@ -1,0 +1,27 @@
+// The strings of a form that is rebuilt again and again. A package list cannot give a string back and has only 65,535
+// ids, so each new build writes over the strings of the last.
+#pragma once
+
+#include "hii/form_set.h"
+
+class StringPool {
+ public:
+  explicit StringPool(FormSet& Owner) : Owner(Owner) {}
+
+  // Begins a new build.
+  void Rewind() { Used = 0; }
+
+  Result<EFI_STRING_ID> Add(StringView Text) {
+    if (Used < Ids.size()) {
+      TRY(Owner.SetString(Ids[Used], Text));
+    } else {
+      TRY(Ids.Append(TRY(Owner.AddString(Text))));
+    }
+    return Ids[Used++];
+  }
+
+ private:
+  FormSet& Owner;
+  Vector<EFI_STRING_ID> Ids;
+  size_t Used = 0;
+};
