@@ -19,6 +19,11 @@ bool CompareConfigSection(StringView First, StringView Second, StringView StartM
   return !Section.empty() && Section == SectionOf(Second, StartMarker, EndMarker);
 }
 
+bool NameOneStore(StringView First, StringView Second) {
+  return CompareConfigSection(First, Second, u"GUID=", u"&NAME=") &&
+         CompareConfigSection(First, Second, u"&NAME=", u"&PATH=");
+}
+
 EFI_STATUS BufferToConfig(const char16_t* Request, ByteView Buffer, const char16_t*& Progress, char16_t*& Results) {
   auto* Routing = TRY(LocateProtocol<EFI_HII_CONFIG_ROUTING_PROTOCOL>());
   return Routing->BlockToConfig(Routing, Request, Buffer.data(), Buffer.size(), &Results, &Progress);
@@ -43,8 +48,7 @@ Result<String> BuildConfigHeader(const VARSTORE& Store, EFI_HANDLE Driver) {
 
 bool CheckConfigHeader(const VARSTORE& Store, StringView Configuration) {
   auto Header = BuildConfigHeader(Store, nullptr);
-  return Header && CompareConfigSection(*Header, Configuration, u"GUID=", u"&NAME=") &&
-         CompareConfigSection(*Header, Configuration, u"&NAME=", u"&PATH=");
+  return Header && NameOneStore(*Header, Configuration);
 }
 
 Result<> GetBrowserBuffer(const VARSTORE& Store, ByteSpan Buffer) {
@@ -67,7 +71,7 @@ EFI_STATUS ExtractBufferConfig(const VARSTORE& Store, EFI_HANDLE Driver, ByteVie
                                const char16_t*& Progress, char16_t*& Results) {
   Progress = Request;
   StringView Text = ViewOf(Request);
-  if (Request && !CheckConfigHeader(Store, Text)) return EFI_NOT_FOUND;
+  if (Request && !NameOneStore(TRY(BuildConfigHeader(Store, nullptr)), Text)) return EFI_NOT_FOUND;
   if (Text.contains(u"OFFSET")) return BufferToConfig(Request, Buffer, Progress, Results);
 
   Progress = Request + Text.size();
