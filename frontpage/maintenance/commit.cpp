@@ -60,7 +60,8 @@ Result<> MaintenanceSettings::CommitTerminals(const BMM_DATA& Data) {
   bool IsChanged = false;
   for (size_t Index = 0; Index < Terminals.size(); ++Index) {
     const TERMINAL_ENTRY& Old = Terminals[Index];
-    TRY(Wanted.Append({Old.Uid, TRY(DevicePath::From(Old.PortPath)), Old.Line, Old.Type, Old.FlowControl, Old.IsEdited}));
+    TRY(Wanted.Append(
+        {Old.Uid, TRY(DevicePath::From(Old.PortPath)), Old.Line, Old.Type, Old.FlowControl, Old.IsEdited}));
     for (size_t Setting = 0; Setting < TerminalSettingCount && Index < MaxPageEntries; ++Setting) {
       uint8_t Choice = Data.TerminalSettings[Setting][Index];
       if (Choice == Saved.TerminalSettings[Setting][Index]) continue;

@@ -24,7 +24,7 @@ Result<CONSOLE_MENU> BuildConsoleMenu(CONSOLE_KIND Kind, std::span<TERMINAL_ENTR
     bool IsActive = Menu.Unlisted.EraseIf([&](DevicePathView Chosen) { return Chosen == Device.View(); });
     TRY(Menu.Entries.Append({std::move(Device), IsActive}));
   }
-  for (size_t Index = 0; TERMINAL_ENTRY& Terminal : Terminals) {
+  for (size_t Index = 0; TERMINAL_ENTRY & Terminal : Terminals) {
     bool IsActive = Menu.Unlisted.EraseIf([&](DevicePathView Chosen) {
       if (!Terminal.Matches(Chosen)) return false;
       Terminal.TakeSettingsFrom(Chosen);
@@ -46,7 +46,8 @@ Result<> WriteConsoleVariable(CONSOLE_KIND Kind, const CONSOLE_MENU& Menu, const
   }
   for (const DevicePath& Instance : Menu.Unlisted) TRY(Chosen.AppendInstance(Instance));
 
-  if (!Chosen.empty()) return WriteVariable(ChosenVariables[Kind], EFI_GLOBAL_VARIABLE, LastingVariable, Chosen.Whole());
+  if (!Chosen.empty())
+    return WriteVariable(ChosenVariables[Kind], EFI_GLOBAL_VARIABLE, LastingVariable, Chosen.Whole());
   auto Deleted = DeleteVariable(ChosenVariables[Kind], EFI_GLOBAL_VARIABLE);
   return Deleted.Status() == EFI_NOT_FOUND ? Result<>{} : Deleted;
 }

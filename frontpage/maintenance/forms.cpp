@@ -36,8 +36,9 @@ constexpr auto Footer(EFI_QUESTION_ID Commit, EFI_QUESTION_ID Discard) {
                    Ifr::Action({Discard, DiscardPrompt, Blank}));
 }
 
-constexpr auto Main = Ifr::Form(MainForm, Title, Ifr::SuppressIf(Ifr::Always(), Ifr::Action({MainFormTrigger, Blank, Blank})),
-                                Ifr::Label(MainStartLabel), Ifr::Label(MainEndLabel));
+constexpr auto Main =
+    Ifr::Form(MainForm, Title, Ifr::SuppressIf(Ifr::Always(), Ifr::Action({MainFormTrigger, Blank, Blank})),
+              Ifr::Label(MainStartLabel), Ifr::Label(MainEndLabel));
 
 // The two references that pick a file have done their work by the time they are followed: they lead to the menu.
 constexpr auto OptionForms = Ifr::Join(
@@ -45,7 +46,8 @@ constexpr auto OptionForms = Ifr::Join(
               Ifr::Ref({NewBootForm, AddBootTitle, AddBootHelp, Ifr::Callback}, BootOptionsForm),
               Link(DeleteBootForm, DeleteBootTitle, NextBootHelp), Link(BootOrderForm, BootOrderTitle, NextBootHelp)),
     Ifr::Form(DriverOptionsForm, DriverOptionsTitle, BackLink(BackFromDriversQuestion),
-              Link(AddDriverForm, AddDriverTitle, AddDriverHelp), Link(DeleteDriverForm, DeleteDriverTitle, NextBootHelp),
+              Link(AddDriverForm, AddDriverTitle, AddDriverHelp),
+              Link(DeleteDriverForm, DeleteDriverTitle, NextBootHelp),
               Link(DriverOrderForm, DriverOrderTitle, NextBootHelp)),
     Page(NewBootForm, NewBootTitle, OptionTexts(BootMenu, BootDescriptionQuestion, BootDataQuestion),
          Footer(CommitBootQuestion, DiscardBootQuestion)),

@@ -132,7 +132,8 @@ Result<> MaintenanceManager::NoteEdit(EFI_QUESTION_ID Question) {
   auto Data = TRY(ReadBrowserData());
   for (OPTION_MENU_KIND Kind : {BootMenu, DriverMenu}) Data->DeleteMarks[Kind] = Data->DeleteChecks[Kind];
   if (Question == BootDescriptionQuestion || Question == BootDataQuestion) Data->NewOptionChanged[BootMenu] = true;
-  if (Question == DriverDescriptionQuestion || Question == DriverDataQuestion) Data->NewOptionChanged[DriverMenu] = true;
+  if (Question == DriverDescriptionQuestion || Question == DriverDataQuestion)
+    Data->NewOptionChanged[DriverMenu] = true;
   return SetBrowserBuffer(MaintenanceStore, BytesOf(*Data));
 }
 
@@ -151,7 +152,8 @@ Result<MaintenanceManager::MAIN_PAGE_EDITS> MaintenanceManager::ReadMainPageEdit
   MAIN_PAGE_EDITS Edits;
   if (Data->Timeout != Settings.Saved.Timeout) Edits.Timeout = Data->Timeout;
   if (PagesMatchMenus && Data->BootNext != Settings.Saved.BootNext)
-    Edits.BootNextNumber = Data->BootNext < Menu.size() ? Menu[Data->BootNext].Option.OptionNumber : UnassignedOptionNumber;
+    Edits.BootNextNumber =
+        Data->BootNext < Menu.size() ? Menu[Data->BootNext].Option.OptionNumber : UnassignedOptionNumber;
   return Edits;
 }
 

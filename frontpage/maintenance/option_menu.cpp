@@ -67,7 +67,7 @@ Result<> WriteBootNext(OPTION_MENU& Menu, uint32_t Choice) {
 }
 
 Result<> DeleteCheckedOptions(OPTION_MENU& Menu, const ENTRY_BYTES& Checks) {
-  for (size_t Index = 0; OPTION_MENU_ENTRY& Entry : ShownOf(Menu)) {
+  for (size_t Index = 0; OPTION_MENU_ENTRY & Entry : ShownOf(Menu)) {
     if (!Checks[Index++] || Entry.IsDeleted) continue;
     TRY(UnlessAbsent(DeleteLoadOption(Entry.Option.OptionNumber, Entry.Option.OptionType)));
     if (Entry.IsBootNext) TRY(DeleteBootNext());
@@ -109,6 +109,7 @@ Result<> AddNewOption(LOAD_OPTION_KIND Kind, DevicePathView Path, StringView Des
   Bytes Data;
   if (!OptionalData.empty()) TRY(AppendText(Data, OptionalData));
   uint32_t Attributes = LOAD_OPTION_ACTIVE | (ForceReconnect ? LOAD_OPTION_FORCE_RECONNECT : 0);
-  auto Option = TRY(InitializeLoadOption(Number, Kind, Attributes, Description.empty() ? Name : Description, Path, Data));
+  auto Option =
+      TRY(InitializeLoadOption(Number, Kind, Attributes, Description.empty() ? Name : Description, Path, Data));
   return AddLoadOption(Option);
 }

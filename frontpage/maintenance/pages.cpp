@@ -20,11 +20,11 @@ constexpr EFI_GUID BOOT_MAINTENANCE_CLASS_GUID = "B2DEDC91-D59F-48D2-898A-12490C
 constexpr uint8_t MinHandleTextLength = 6;
 constexpr uint8_t MaxHandleTextLength = 75;
 
-constexpr auto MainLinks =
-    Ifr::Join(Ifr::Ref({BootOptionsForm, BootOptionsTitle, BootOptionsHelp, Ifr::Callback}, BootOptionsForm),
-              Ifr::Ref({DriverOptionsForm, DriverOptionsTitle, DriverOptionsHelp, Ifr::Callback}, DriverOptionsForm),
-              Ifr::Ref({ConsoleOptionsForm, ConsoleOptionsTitle, ConsoleOptionsHelp, Ifr::Callback}, ConsoleOptionsForm),
-              Ifr::Ref({BootFromFileQuestion, BootFromFilePrompt, BootFromFileHelp, Ifr::Callback}, MainForm));
+constexpr auto MainLinks = Ifr::Join(
+    Ifr::Ref({BootOptionsForm, BootOptionsTitle, BootOptionsHelp, Ifr::Callback}, BootOptionsForm),
+    Ifr::Ref({DriverOptionsForm, DriverOptionsTitle, DriverOptionsHelp, Ifr::Callback}, DriverOptionsForm),
+    Ifr::Ref({ConsoleOptionsForm, ConsoleOptionsTitle, ConsoleOptionsHelp, Ifr::Callback}, ConsoleOptionsForm),
+    Ifr::Ref({BootFromFileQuestion, BootFromFilePrompt, BootFromFileHelp, Ifr::Callback}, MainForm));
 
 constexpr auto TimeoutField = Ifr::Numeric<uint16_t>(
     {TimeoutQuestion, TimeoutPrompt, TimeoutHelp, Ifr::Callback, MaintenanceStore.At(offsetof(BMM_DATA, Timeout))}, 0,
@@ -43,9 +43,12 @@ struct SETTING_ROW {
 };
 
 constexpr SETTING_ROW SettingRows[] = {
-    {BaudRateSetting, BaudRatePrompt, Baud115200},         {DataBitsSetting, DataBitsPrompt, DataBits5},
-    {ParitySetting, ParityPrompt, ParityNone},             {StopBitsSetting, StopBitsPrompt, StopBitsOne},
-    {TerminalTypeSetting, TerminalTypePrompt, TypePcAnsi}, {FlowControlSetting, FlowControlPrompt, FlowNone, -1},
+    {BaudRateSetting, BaudRatePrompt, Baud115200},
+    {DataBitsSetting, DataBitsPrompt, DataBits5},
+    {ParitySetting, ParityPrompt, ParityNone},
+    {StopBitsSetting, StopBitsPrompt, StopBitsOne},
+    {TerminalTypeSetting, TerminalTypePrompt, TypePcAnsi},
+    {FlowControlSetting, FlowControlPrompt, FlowNone, -1},
 };
 
 // The question whose value stands at an offset of the page data.
@@ -157,7 +160,8 @@ Result<> MaintenancePages::BuildOrderPage(EFI_FORM_ID Form, OPTION_MENU_KIND Kin
     if (auto* Entry = Menu.FindIf([Value](const OPTION_MENU_ENTRY& Other) { return Other.OrderValue() == Value; }))
       TRY(AppendOpcode(Choices, Ifr::Option(TRY(PageStrings.Add(Entry->Option.Description)), Value)));
   if (!Menu.empty())
-    TRY(AppendScope(Page, Ifr::OrderedList(Stored(OrderOffset(Kind), OrderPrompt, OrderPrompt), MaxPageEntries), Choices));
+    TRY(AppendScope(Page, Ifr::OrderedList(Stored(OrderOffset(Kind), OrderPrompt, OrderPrompt), MaxPageEntries),
+                    Choices));
   return FinishCommitPage(Form, Page);
 }
 
@@ -210,18 +214,19 @@ Result<> MaintenancePages::BuildHandleList() {
   ListStrings.Rewind();
   auto Page = TRY(OPCODE_BUFFER::From(BackLink));
   for (EFI_QUESTION_ID Question = FirstHandleQuestion; const DevicePath& Path : HandlePaths)
-    TRY(AppendOpcode(Page, Ifr::Ref({Question++, TRY(AddPathText(ListStrings, Path)), Blank, Ifr::Callback}, HandleForm)));
+    TRY(AppendOpcode(Page,
+                     Ifr::Ref({Question++, TRY(AddPathText(ListStrings, Path)), Blank, Ifr::Callback}, HandleForm)));
   TRY(AppendOpcode(Page, DiscardAction));
   return Forms.Splice(HandleListForm, HandleListForm, Page);
 }
 
 Result<> MaintenancePages::BuildHandlePage(DevicePathView Path) {
-  static constexpr auto Questions = Ifr::Join(
-      Ifr::String(Stored(offsetof(BMM_DATA, HandlePage.Description), DescriptionPrompt, Blank), MinHandleTextLength,
-                  MaxHandleTextLength),
-      Ifr::CheckBox(Stored(offsetof(BMM_DATA, HandlePage.ForceReconnect), ReconnectPrompt, ReconnectPrompt)),
-      Ifr::String(Stored(offsetof(BMM_DATA, HandlePage.OptionalData), OptionalDataPrompt, Blank), MinHandleTextLength,
-                  MaxHandleTextLength));
+  static constexpr auto Questions =
+      Ifr::Join(Ifr::String(Stored(offsetof(BMM_DATA, HandlePage.Description), DescriptionPrompt, Blank),
+                            MinHandleTextLength, MaxHandleTextLength),
+                Ifr::CheckBox(Stored(offsetof(BMM_DATA, HandlePage.ForceReconnect), ReconnectPrompt, ReconnectPrompt)),
+                Ifr::String(Stored(offsetof(BMM_DATA, HandlePage.OptionalData), OptionalDataPrompt, Blank),
+                            MinHandleTextLength, MaxHandleTextLength));
   auto Page = TRY(OPCODE_BUFFER::From(Ifr::Subtitle(TRY(AddPathText(PageStrings, Path)))));
   TRY(AppendOpcode(Page, Questions));
   return FinishCommitPage(HandleForm, Page);

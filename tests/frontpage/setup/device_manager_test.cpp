@@ -39,8 +39,8 @@ TEST_F(DeviceManager, ListsSetupFormSetsAndGathersThoseOfAPciFunctionUnderItsPor
   auto Function = *InstalledProtocol::Install<EFI_PCI_IO_PROTOCOL>(OnFunction.Handle(), &Pci);
   auto Path = *DevicePathFromText(u"PciRoot(0)/Pci(3,0)/MAC(0011223344AB,1)");
   auto Port = *InstalledProtocol::Install<EFI_DEVICE_PATH_PROTOCOL>(nullptr, Path.Raw());
-  auto Child =
-      *OpenedProtocol<EFI_PCI_IO_PROTOCOL>::Open(Function.Handle(), Port.Handle(), EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
+  auto Child = *OpenedProtocol<EFI_PCI_IO_PROTOCOL>::Open(Function.Handle(), Port.Handle(),
+                                                          EFI_OPEN_PROTOCOL_BY_CHILD_CONTROLLER);
 
   Start("Foyer");
   User.Select("Device Manager");

@@ -19,7 +19,8 @@ class Explorer : public SetupTest {
 };
 
 TEST_F(Explorer, ListsFoldersFirstAndThenWhatMayBeAnImage) {
-  for (const char* Name : {"EFI/A.EFI", "EFI/b.efi", "EFI/c.txt", "EFI/d.efix", "EFI/README", "EFI/zoo/x"}) PutFile(Name, "");
+  for (const char* Name : {"EFI/A.EFI", "EFI/b.efi", "EFI/c.txt", "EFI/d.efix", "EFI/README", "EFI/zoo/x"})
+    PutFile(Name, "");
   OpenMaintenance({"Boot From File"});
   EXPECT_THAT(User.Rows(), ElementsAre(HasSubstr(", [VenHw("), HasSubstr(", [VenHw(")));
   Type({SCAN_HOME});

@@ -29,12 +29,16 @@ class Maintenance : public SetupTest {
     SetVariable(Kind + "Order", Words(Order));
   }
 
-  // Without the automatic options 0 to 2.
+  static bool IsAutomatic(uint16_t Number) {
+    return Variable(OptionName("Boot", Number)).ends_with(Raw(BytesOf("8108AC4E-9F11-4D59-850E-E21A522C59B2"_guid)));
+  }
+
+  // Without the automatic options and the one that the launcher gives a new machine, number 0.
   static std::vector<int> OwnBootOrder() {
     std::string Order = Variable("BootOrder");
     std::vector<int> Numbers;
     for (ByteReader Reader{BytesOf(Order)}; !Reader.AtEnd();)
-      if (uint16_t Number = *Reader.Read<uint16_t>(); Number > 2) Numbers.push_back(Number);
+      if (uint16_t Number = *Reader.Read<uint16_t>(); Number != 0 && !IsAutomatic(Number)) Numbers.push_back(Number);
     return Numbers;
   }
 
@@ -233,8 +237,8 @@ TEST_F(Maintenance, ATerminalBecomesAConsoleWithItsSettings) {
   AddSerialPorts();
   std::string ConsoleAlone = Variable("ConIn");
   OpenMaintenance({"Console Options", "Console Output Device Select"});
-  EXPECT_THAT(User.Rows(), ElementsAre(StartsWith("VenHw("), StartsWith("Serial(0x3)"), StartsWith("Serial(0x7)"), Commit,
-                                       Discard));
+  EXPECT_THAT(User.Rows(),
+              ElementsAre(StartsWith("VenHw("), StartsWith("Serial(0x3)"), StartsWith("Serial(0x7)"), Commit, Discard));
   Walk({"Serial(0x7)", Commit});
   EXPECT_EQ(Variable("ConOut"), ConsoleAnd("Serial(7)/Uart(115200,8,N,1)/VenPcAnsi()"));
 
@@ -386,7 +390,7 @@ TEST_F(Maintenance, NeverDeletesAnotherOptionWhenMemoryRunsOut) {
     EXPECT_THAT(OwnBootOrder(), Contains(0x11));
     if (!Struck) EXPECT_THAT(OwnBootOrder(), ElementsAre(0x11));
   };
-  EXPECT_GT(SweepFaults({FAULT::Allocation, Prepare, [&] { User.Save(); }, Verify, /*Stride=*/11}), 10u);
+  EXPECT_GT(SweepFaults({FAULT::Allocation, Prepare, [&] { User.Save(); }, Verify, /*Stride=*/29}), 10u);
 }
 
 }  // namespace

@@ -178,7 +178,8 @@ Result<bool> OpenFormSet::Submit() {
 Result<> OpenFormSet::ReadBackSubmitted() {
   if (!std::exchange(WasSubmitted, false)) return {};
   for (STORAGE& Storage : Storages)
-    if (auto Extracted = Storage.Id ? Extract(Storage) : Result<>{}; Extracted.Status() != EFI_NOT_FOUND) TRY(Extracted);
+    if (auto Extracted = Storage.Id ? Extract(Storage) : Result<>{}; Extracted.Status() != EFI_NOT_FOUND)
+      TRY(Extracted);
   return {};
 }
 
