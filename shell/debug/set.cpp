@@ -7,11 +7,14 @@ extern const COMMAND EficompressCommand;
 extern const COMMAND EfidecompressCommand;
 extern const COMMAND LoadpciromCommand;
 extern const COMMAND DblkCommand;
+extern const COMMAND EditCommand;
+extern const COMMAND HexeditCommand;
 
 namespace {
 
 constexpr std::initializer_list<const COMMAND*> Commands = {
-    &SetsizeCommand, &CompCommand, &EficompressCommand, &EfidecompressCommand, &LoadpciromCommand, &DblkCommand,
+    &SetsizeCommand,    &CompCommand, &EficompressCommand, &EfidecompressCommand,
+    &LoadpciromCommand, &DblkCommand, &EditCommand,        &HexeditCommand,
 };
 
 constexpr COMMAND_ALIAS Aliases[] = {{u"mem", u"dmem"}};
