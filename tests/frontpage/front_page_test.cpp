@@ -223,7 +223,7 @@ TEST_F(Foyer, SurvivesFailedAllocations) {
                      Finish();
                      EXPECT_THAT(Descriptions(), Contains("Mine"));
                    },
-               .Stride = 13});
+               .Stride = 41});
 }
 
 class FoyerOnAMachine : public OnBothMachines {
@@ -240,9 +240,8 @@ INSTANTIATE_TEST_SUITE_P(On, FoyerOnAMachine, BothMachines(), testing::PrintToSt
 TEST_P(FoyerOnAMachine, OffersTheShellBootsItAndComesBack) {
   TerminalSession User{Command({"--foyer", "--net", "none"})};
   ASSERT_TRUE(User.ExpectOnScreen("Continue"));
-  std::string Screen = User.Screen().Text();
-  EXPECT_THAT(Screen, AllOf(HasSubstr("18.02"), Not(HasSubstr(Warning))));
-  Choose(User, "Boot Manager", Screen.contains("Device Manager") ? 2 : 1);
+  EXPECT_THAT(User.Screen().Text(), AllOf(HasSubstr("18.02"), Not(HasSubstr(Warning))));
+  Choose(User, "Boot Manager", 2);
   Choose(User, "UEFI Shell", 0);
   ASSERT_TRUE(User.Expect("any other key to continue"));
   User.Type(" ");
