@@ -18,9 +18,9 @@ constexpr auto SampleForms(const auto& Classes) {
   return Ifr::FormSet(SampleGuid, DevicesHeading, Blank, Classes, Ifr::Form(1, MissingString));
 }
 constexpr auto SetupForms = Ifr::Package(SampleForms(std::array{SampleGuid, EFI_HII_PLATFORM_SETUP_FORMSET_GUID}));
-constexpr auto OtherForms = Ifr::Package(SampleForms(SampleGuid));
+constexpr auto GuestForms = Ifr::Package(SampleForms("B2DEDC91-D59F-48D2-898A-12490C74A4E0"_guid));
 constexpr FORM_SET_DECLARATION SetupSample{SampleGuid, SampleGuid, SetupForms, DeviceManagerText::Messages};
-constexpr FORM_SET_DECLARATION OtherSample{SampleGuid, SampleGuid, OtherForms, DeviceManagerText::Messages};
+constexpr FORM_SET_DECLARATION GuestSample{SampleGuid, SampleGuid, GuestForms, DeviceManagerText::Messages};
 
 struct SAMPLE : FormSet {
   using FormSet::FormSet;
@@ -31,9 +31,9 @@ struct SAMPLE : FormSet {
 
 TEST_F(DeviceManager, ListsSetupFormSetsAndGathersThoseOfAPciFunctionUnderItsPorts) {
   LoadServices();
-  SAMPLE Plain{SetupSample}, Unlisted{OtherSample}, OnFunction{SetupSample};
+  SAMPLE Plain{SetupSample}, Guest{GuestSample}, OnFunction{SetupSample};
   ASSERT_OK(Plain.Publish());
-  ASSERT_OK(Unlisted.Publish(*DevicePathFromText(u"Ctrl(1)")));
+  ASSERT_OK(Guest.Publish(*DevicePathFromText(u"Ctrl(1)")));
   ASSERT_OK(OnFunction.Publish(*DevicePathFromText(u"PciRoot(0)/Pci(3,0)")));
   EFI_PCI_IO_PROTOCOL Pci{};
   auto Function = *InstalledProtocol::Install<EFI_PCI_IO_PROTOCOL>(OnFunction.Handle(), &Pci);
@@ -46,6 +46,11 @@ TEST_F(DeviceManager, ListsSetupFormSetsAndGathersThoseOfAPciFunctionUnderItsPor
   User.Select("Device Manager");
   EXPECT_THAT(User.Rows(), ElementsAre("Devices List", "Network Device List"));
   Walk({"Network Device List", "MAC:00:11:22:33:44:AB", "Devices List"});
+  EXPECT_EQ(User.Title(), "Missing String");
+
+  // The form set of the other class has asked for a place in the boot maintenance manager.
+  for (int Step = 0; Step < 4; ++Step) User.Back();
+  Walk({"Boot Maintenance Manager", "Devices List"});
   EXPECT_EQ(User.Title(), "Missing String");
 }
 
