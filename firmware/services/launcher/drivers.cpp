@@ -66,6 +66,6 @@ Result<> StartDrivers() {
   TRY(ProvideDatabase(Volume));
   for (const DRIVER& Driver : Drivers)
     if (auto Started = StartDriver(Volume, Driver); !Started)
-      PrintToConsole("Cannot start %s: %r\n", Driver.Name, Started.Status());
+      PrintToConsole("Cannot start %s.efi: %r\n", Driver.Name, Started.Status());
   return {};
 }
