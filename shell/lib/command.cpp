@@ -45,7 +45,8 @@ SHELL_STATUS RunCommand(const COMMAND& Command, const COMMAND_SET& Set) {
   if (!Outer) TakeLostOutputStatus();  // what was lost before is not this command's
   auto Outcome = ParseAndHandle(Command, Set);
   Running = Outer;
-  if (Outer && This.SawBreak) Outer->SawBreak = true;
+  // Asking took the signal, and the script or the command around this one has to stop too.
+  if (This.SawBreak) BootServices->SignalEvent(ShellProtocol->ExecutionBreak);
 
   SHELL_STATUS Status = Outcome ? *Outcome : ToShellStatus(Outcome.error());
   return Status == SHELL_SUCCESS && !Outer ? ToShellStatus(TakeLostOutputStatus()) : Status;

@@ -258,11 +258,12 @@ Result<ConsistentMapTable> BuildConsistentMapTable() {
 Result<String> BuildConsistentMapName(DevicePathView Path, const ConsistentMapTable& Table) {
   const String* Hardware = FindInTable(Table, TRY(HardwarePathText(Path)));
   if (!Hardware) return EFI_NOT_FOUND;
+  size_t HardwareIndex = Hardware - Table.data();
   CONSISTENT_NAME_STATE State{Path};
   for (DeviceNode Node : Path)
     for (const CONSISTENT_NAME_NODE_RULE& Rule : Rules)
       if (Node.Is(Rule.Kind.Type, Rule.Kind.SubType)) TRY(Rule.Serialize(State, Node));
-  return Format("%s%d%s:", MediaPrefixes[State.MediaKind], Hardware - Table.data(), State.Text);
+  return Format("%s%d%s:", MediaPrefixes[State.MediaKind], HardwareIndex, State.Text);
 }
 
 Result<> SortDevicePathTable(std::span<DevicePathView> Paths) {

@@ -6,6 +6,7 @@
 #include "shell/lib/collation.h"
 #include "shell/lib/mappings.h"
 #include "shell/lib/path.h"
+#include "shell/lib/tolerate.h"
 
 namespace {
 
@@ -18,13 +19,23 @@ Result<LISTED_FILE> CreateShellFileInfo(StringView Directory, FileInfo Info) {
   return LISTED_FILE{std::move(FullName), std::move(Info)};
 }
 
+// A name may hold a '[', and the current directory is part of every relative pattern. In a directory "a[1]", `rm x`
+// must not reach into "a1": so an item that is an entry's very name stands for that entry alone.
+Result<bool> IsPlainName(const File& Directory, StringView Item) {
+  if (!HasWildcards(Item)) return true;
+  if (Item.contains(u'*') || Item.contains(u'?')) return false;
+  return TRY(Tolerate(Directory.Open(Item, OpenToRead))).Get() != nullptr;
+}
+
 // Adds what matches a pattern below an open directory. The pattern is not empty, and has no leading separator.
 Result<> SearchDirectory(const File& Directory, StringView DirectoryName, StringView Pattern, FileList& Found) {
   bool NamesDirectory = Pattern.contains(u'\\');
   StringView Item = TakeField(Pattern, u'\\');
+  bool Plain = TRY(IsPlainName(Directory, Item));
   TRY(Directory.SetPosition(0));
   while (auto Info = TRY(Directory.ReadEntry())) {
-    if (!TRY(MatchesPattern(Info.Name(), Item))) continue;
+    bool Matches = Plain ? IsSameTextIgnoringCase(Info.Name(), Item) : TRY(MatchesPattern(Info.Name(), Item));
+    if (!Matches) continue;
     auto Entry = TRY(CreateShellFileInfo(DirectoryName, std::move(Info)));
     if (NamesDirectory && Entry.IsDotEntry()) continue;
     if (Pattern.empty()) {
@@ -32,7 +43,7 @@ Result<> SearchDirectory(const File& Directory, StringView DirectoryName, String
     } else if (Entry.IsDirectory()) {
       TRY(SearchDirectory(TRY(Directory.Open(Entry.FileName(), OpenToRead)), Entry.FullName, Pattern, Found));
     }
-    if (!HasWildcards(Item)) break;
+    if (Plain) break;
   }
   return {};
 }

@@ -1,3 +1,4 @@
+// Builds package lists, and fetches their strings in the best language.
 #include "shell/lib/hii_package.h"
 
 #include "platform/base/language.h"

@@ -1,3 +1,4 @@
+// Asks a network card about its link, restarting it where it takes that.
 #include "shell/lib/network_media.h"
 
 #include <algorithm>

@@ -98,7 +98,7 @@ Result<String> ResolveTypedPath(StringView Typed) {
 }
 
 Result<> CheckFileExists(StringView Pattern) {
-  // Opening a name is quicker than reading every directory above it, and finds one with a '[' in it too.
+  // Opening a name is quicker than reading every directory above it.
   auto Path = TRY(ResolveTypedPath(Pattern));
   auto Opened = OpenFileByPathText(Path);
   return Opened || !HasWildcards(Path) ? Opened.Status() : FindFilesMatchingPattern(Path).Status();

@@ -1,6 +1,8 @@
 // The print worker. Text goes to standard output, but colours and the cursor to the console, so a file gets no codes.
 #include "shell/lib/print.h"
 
+#include <algorithm>
+
 #include "platform/base/firmware.h"
 #include "platform/uefi/console.h"
 #include "shell/lib/binding.h"
@@ -20,10 +22,14 @@ constexpr COLOR_CODE ColorCodes[] = {
 
 constinit EFI_STATUS LostOutputStatus = EFI_SUCCESS;
 
-// Other refusals, such as those of "-noconsoleout" or of a page break that was quit, are what the user asked for.
-EFI_STATUS NoteIfLost(EFI_STATUS Status) {
-  if (Status == EFI_OUT_OF_RESOURCES || Status == EFI_VOLUME_FULL) LostOutputStatus = Status;
-  return Status;
+EFI_STATUS NoteLoss(EFI_STATUS Status) { return LostOutputStatus = Status; }
+
+// The console's refusals under "-noconsoleout" and behind a page break that was quit are what the user asked for. The
+// second is a device error, as a failing disk's is; but only a file has a position.
+bool IsLoss(EFI_STATUS WriteStatus) {
+  if (WriteStatus != EFI_DEVICE_ERROR) return Failed(WriteStatus) && WriteStatus != EFI_UNSUPPORTED;
+  uint64_t Position = 0;
+  return ShellProtocol->GetFilePosition(ShellParameters->StdOut, &Position) != EFI_UNSUPPORTED;
 }
 
 std::optional<size_t> AttributeFor(char16_t Letter, size_t Normal) {
@@ -74,7 +80,8 @@ EFI_STATUS WriteToStandardOutput(StringView Text) {
   if (Text.empty()) return EFI_SUCCESS;
   if (!ShellProtocol || !ShellParameters) return EFI_UNSUPPORTED;
   size_t Size = BytesOf(Text).size();
-  return NoteIfLost(ShellProtocol->WriteFile(ShellParameters->StdOut, &Size, Text.data()));
+  EFI_STATUS Status = ShellProtocol->WriteFile(ShellParameters->StdOut, &Size, Text.data());
+  return IsLoss(Status) ? NoteLoss(Status) : Status;
 }
 
 EFI_STATUS PrintWithColorCodes(ANY_TEXT Pattern, FormatArguments Arguments) {
@@ -82,8 +89,8 @@ EFI_STATUS PrintWithColorCodes(ANY_TEXT Pattern, FormatArguments Arguments) {
   size_t Length = FormatListInto(Short, Pattern, Arguments);
   if (Length <= UsualPrintLength) return WriteInColor(Short);
 
-  auto Long = Vector<char16_t>::OfSize((Length < MaxPrintLength ? Length : MaxPrintLength) + 1);
-  if (!Long) return NoteIfLost(Long.error());
+  auto Long = Vector<char16_t>::OfSize(std::min(Length, MaxPrintLength) + 1);
+  if (!Long) return NoteLoss(Long.error());
   FormatListInto(*Long, Pattern, Arguments);
   return WriteInColor(Long->data());
 }
@@ -91,7 +98,7 @@ EFI_STATUS PrintWithColorCodes(ANY_TEXT Pattern, FormatArguments Arguments) {
 EFI_STATUS PrintWithColorCodes(MESSAGE Message, FormatArguments Arguments) {
   auto Pattern = TextOf(Message);
   if (Pattern) return PrintWithColorCodes(*Pattern, Arguments);
-  NoteIfLost(Pattern.error());
+  NoteLoss(Pattern.error());
   return EFI_DEVICE_ERROR;
 }
 

@@ -3,7 +3,7 @@
 //
 //   %H white   %E yellow   %B light blue   %V light green   %N as when the print began   ^% a percent sign
 //
-// A command need not look at a print's status: output that is lost for lack of memory or room fails the command.
+// A command need not look at a print's status: output that is lost, as on a full volume, fails the command.
 #pragma once
 
 #include "platform/base/format.h"

@@ -4,6 +4,7 @@
 #include "shell/core_messages.h"
 #include "shell/lib/environment.h"
 #include "shell/lib/print.h"
+#include "shell/lib/tolerate.h"
 #include "shell/state.h"
 #include "shell/streams/ascii_file.h"
 #include "shell/streams/console_files.h"
@@ -13,11 +14,10 @@ namespace {
 
 // Text must not be appended to a file that holds the other encoding.
 Result<> CheckEncoding(const REDIRECTION& Target) {
-  auto Existing = OpenFileByPathText(Target.FileName);
-  if (Existing.Status() == EFI_OUT_OF_RESOURCES) return EFI_OUT_OF_RESOURCES;
-  if (!Existing || TestDirectoryHandle(*Existing)) return {};  // opening it for writing will tell
+  auto Existing = TRY(Tolerate(OpenFileByPathText(Target.FileName)));
+  if (!Existing || TestDirectoryHandle(Existing)) return {};  // opening it for writing will tell
   char16_t First = 0;
-  if (TRY(Existing->Read(WritableBytesOf(First))) == 0) return {};
+  if (TRY(Existing.Read(WritableBytesOf(First))) == 0) return {};
   return (First == ByteOrderMark) == Target.Ascii ? EFI_INVALID_PARAMETER : EFI_SUCCESS;
 }
 
@@ -37,9 +37,7 @@ Result<> CheckCombination(const REDIRECTED_LINE& Line, PIPE_ENDS Pipes) {
 
 Result<ShellFile> WrapIfAscii(ShellFile Opened, const REDIRECTION& Target) {
   if (!Target.Ascii) return Opened;
-  ShellFile Wrapper{TRY(CreateAsciiFileWrapper(Opened.Get()))};
-  ForgetOpenFilePath(Opened.Release());
-  return Wrapper;
+  return CreateAsciiFileWrapper(std::move(Opened));
 }
 
 // An old file goes unless it is appended to. A directory is never taken for one.
@@ -67,7 +65,7 @@ Result<ShellFile> OpenOutputFile(const REDIRECTION& Target) {
 
 Result<ShellFile> OpenOutput(const REDIRECTION& Target) {
   if (Target.VariableName.empty()) return OpenOutputFile(Target);
-  ShellFile Variable{TRY(CreateVariableFile(Target.VariableName))};
+  auto Variable = TRY(CreateVariableFile(Target.VariableName));
   if (!Target.Append) {
     auto Deleted = StoreShellVariable(Target.VariableName, {}, /*Volatile=*/true);
     if (Deleted.Status() != EFI_NOT_FOUND) TRY(Deleted);
@@ -134,7 +132,7 @@ Result<> Redirections::RedirectInput(const REDIRECTION& Source) {
     VariableText = TRY(Make<MemoryFile>(/*Unicode=*/true));
     TRY(VariableText->OnWrite(BytesOf(TRY(Variable).Value)));
     VariableText->Rewind();
-    InputFile = ShellFile{TRY(CreateVariableFile(Source.VariableName))};
+    InputFile = TRY(CreateVariableFile(Source.VariableName));
   }
   ShellState.OwnParameters.StdIn = InputFile.Get();
   return TakeKeysFrom(VariableText ? VariableText.Get() : InputFile.Get());

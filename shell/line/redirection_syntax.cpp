@@ -103,8 +103,9 @@ Result<REDIRECTED_LINE> ParseRedirections(StringView Line) {
     } else {
       Target.FileName = IsolateFirstWord(Line.substr(End));
     }
-    Valid = Valid && Target.IsSet() && !(Parsed.*Token.Stream).IsSet();
-    Parsed.*Token.Stream = Target;
+    REDIRECTION Earlier = std::exchange(Parsed.*Token.Stream, Target);
+    if (!(Token.Traits & Variable ? Earlier.VariableName : Earlier.FileName).empty()) return EFI_INVALID_PARAMETER;
+    Valid = Valid && Target.IsSet() && !Earlier.IsSet();
     Parsed.Command = Parsed.Command.substr(0, Start);
   }
   if (!Valid || ShareTarget(Parsed.Input, Parsed.Output) || ShareTarget(Parsed.Input, Parsed.Error) ||

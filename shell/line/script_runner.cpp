@@ -57,10 +57,11 @@ Result<> PrepareLine(const RUNNING_SCRIPT& Script, String& Line) {
   return ReplacePositionalParameters(Line, Script.Argv);
 }
 
-EFI_STATUS RunSilently(StringView Command) {
+// The line still has its '@'.
+EFI_STATUS RunSilently(StringView Line) {
   bool EchoBefore = std::exchange(EchoOn, false);
-  EFI_STATUS Status = ExecuteOneCommandLine(Command);
-  if (Command != u"echo -off" && Command != u"echo -on") EchoOn = EchoBefore;
+  EFI_STATUS Status = ExecuteOneCommandLine(Line.substr(1));
+  if (Line != u"@echo -off" && Line != u"@echo -on") EchoOn = EchoBefore;
   return Status;
 }
 
@@ -75,7 +76,7 @@ bool RunLine(StringView Line, EFI_STATUS* ExitCode) {
     PrintPrompt();
     PrintFormatted("%s\r\n", Line);
   }
-  EFI_STATUS Status = Silent ? RunSilently(Command.substr(1)) : ExecuteOneCommandLine(Command);
+  EFI_STATUS Status = Silent ? RunSilently(Command) : ExecuteOneCommandLine(Command);
 
   const EXIT_LATCH& Exit = GetExitLatch();
   if (Exit.ExitScriptOnly) {

@@ -73,6 +73,8 @@ Result<> ExecuteImageByDevicePath(EFI_HANDLE Parent, DevicePathView Path, String
   });
 }
 
+namespace Member {
+
 EFI_STATUS Execute(const EFI_HANDLE* Parent, const char16_t* CommandLine, const char16_t* const* Environment,
                    EFI_STATUS* StatusCode) {
   if (!IsNestingOn())
@@ -83,3 +85,5 @@ EFI_STATUS Execute(const EFI_HANDLE* Parent, const char16_t* CommandLine, const 
   auto Options = TRY(Concatenate({u"Shell.efi -exit ", ViewOf(CommandLine)}));
   return StatusOf(ExecuteImageByDevicePath(*Parent, OwnFile, Options, Environment, StatusCode));
 }
+
+}  // namespace Member

@@ -8,6 +8,9 @@
 Result<> ExecuteImageByDevicePath(EFI_HANDLE Parent, DevicePathView Path, StringView CommandLine,
                                   const char16_t* const* Environment, EFI_STATUS* StartStatus);
 
-// The shell protocol's member.
+namespace Member {
+
 EFI_STATUS Execute(const EFI_HANDLE* Parent, const char16_t* CommandLine, const char16_t* const* Environment,
                    EFI_STATUS* StatusCode);
+
+}  // namespace Member

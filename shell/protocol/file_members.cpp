@@ -15,7 +15,7 @@ constexpr StringView VariablePrefix = u">v";
 
 Result<ShellFile> OpenVariable(StringView Name, uint64_t Mode) {
   if ((Mode & EFI_FILE_MODE_WRITE) && !TRY(IsShellVariableVolatile(Name))) return EFI_INVALID_PARAMETER;
-  return ShellFile{TRY(CreateVariableFile(Name))};
+  return CreateVariableFile(Name);
 }
 
 Result<ShellFile> OpenVariableOrPath(StringView Name, uint64_t Mode, uint64_t Attributes) {

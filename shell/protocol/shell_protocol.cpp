@@ -3,15 +3,15 @@
 
 #include "platform/base/event.h"
 #include "platform/base/protocol.h"
-#include "shell/environment_members.h"
-#include "shell/help_text.h"
 #include "shell/lib/deferred_free.h"
 #include "shell/lib/device_name.h"
 #include "shell/lib/mappings.h"
 #include "shell/lib/protocol_names.h"
 #include "shell/lib/script.h"
+#include "shell/protocol/environment_members.h"
 #include "shell/protocol/execute.h"
 #include "shell/protocol/file_members.h"
+#include "shell/protocol/help_text.h"
 #include "shell/state.h"
 
 namespace {
@@ -98,12 +98,12 @@ EFI_STATUS Reinstall(EFI_HANDLE Handle, EFI_SHELL_PROTOCOL* Old, EFI_SHELL_PROTO
 }  // namespace
 
 constinit EFI_SHELL_PROTOCOL ShellProtocolInstance{
-    .Execute = Execute,
-    .GetEnv = GetEnv,
-    .SetEnv = SetEnv,
-    .GetAlias = GetAlias,
-    .SetAlias = SetAlias,
-    .GetHelpText = GetHelpText,
+    .Execute = Member::Execute,
+    .GetEnv = Member::GetEnv,
+    .SetEnv = Member::SetEnv,
+    .GetAlias = Member::GetAlias,
+    .SetAlias = Member::SetAlias,
+    .GetHelpText = Member::GetHelpText,
     .GetDevicePathFromMap = GetDevicePathFromMap,
     .GetMapFromDevicePath = GetMapFromDevicePath,
     .GetDevicePathFromFilePath = GetDevicePathFromFilePath,
@@ -142,7 +142,7 @@ constinit EFI_SHELL_PROTOCOL ShellProtocolInstance{
     .RegisterGuidName = RegisterGuidName,
     .GetGuidName = GetGuidName,
     .GetGuidFromName = GetGuidFromName,
-    .GetEnvEx = GetEnvEx,
+    .GetEnvEx = Member::GetEnvEx,
 };
 
 Result<> PublishShellProtocol() {

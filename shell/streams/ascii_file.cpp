@@ -7,7 +7,7 @@ namespace {
 
 class AsciiFileWrapper final : public PseudoFile {
  public:
-  explicit AsciiFileWrapper(EFI_FILE_PROTOCOL* Inner) : Inner(Inner) { Revision = Inner->Revision; }
+  explicit AsciiFileWrapper(ShellFile Taken) : Wrapped(std::move(Taken)) { Revision = Inner->Revision; }
 
  private:
   EFI_STATUS OnRead(ByteSpan Buffer, size_t& Size) override {
@@ -26,8 +26,8 @@ class AsciiFileWrapper final : public PseudoFile {
     return Inner->Write(Inner, &Size, Text.CStr());
   }
 
-  EFI_STATUS OnClose() override { return EndWith(Inner->Close(Inner)); }
-  EFI_STATUS OnDelete() override { return EndWith(Inner->Delete(Inner)); }
+  EFI_STATUS OnClose() override { return EndWith(Wrapped.Close().Status()); }
+  EFI_STATUS OnDelete() override { return EndWith(Wrapped.Delete() ? EFI_SUCCESS : EFI_WARN_DELETE_FAILURE); }
   EFI_STATUS OnFlush() override { return Inner->Flush(Inner); }
   EFI_STATUS OnGetPosition(uint64_t& Position) override { return Inner->GetPosition(Inner, &Position); }
   EFI_STATUS OnSetPosition(uint64_t Position) override { return Inner->SetPosition(Inner, Position); }
@@ -47,11 +47,12 @@ class AsciiFileWrapper final : public PseudoFile {
     return Status;
   }
 
-  EFI_FILE_PROTOCOL* Inner;
+  ShellFile Wrapped;
+  EFI_FILE_PROTOCOL* Inner = Wrapped.Get();
 };
 
 }  // namespace
 
-Result<EFI_FILE_PROTOCOL*> CreateAsciiFileWrapper(EFI_FILE_PROTOCOL* Inner) {
-  return TRY(Make<AsciiFileWrapper>(Inner)).Release();
+Result<ShellFile> CreateAsciiFileWrapper(ShellFile Wrapped) {
+  return ShellFile{TRY(Make<AsciiFileWrapper>(std::move(Wrapped))).Release()};
 }

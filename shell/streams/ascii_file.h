@@ -1,8 +1,7 @@
 // A file that reads and writes UCS-2 text over a file that holds it as ASCII.
 #pragma once
 
-#include "platform/base/result.h"
-#include "platform/uefi/file.h"
+#include "shell/lib/files.h"
 
-// On success the wrapper has taken the file over: closing or deleting it does the same to that, and frees it.
-Result<EFI_FILE_PROTOCOL*> CreateAsciiFileWrapper(EFI_FILE_PROTOCOL* Inner);
+// The wrapper takes the file over: closing or deleting it does the same to that, and frees it.
+Result<ShellFile> CreateAsciiFileWrapper(ShellFile Wrapped);

@@ -54,7 +54,7 @@ class VariableFile final : public PseudoFile {
 
 }  // namespace
 
-Result<EFI_FILE_PROTOCOL*> CreateVariableFile(StringView Name) {
+Result<ShellFile> CreateVariableFile(StringView Name) {
   bool Volatile = TRY(IsShellVariableVolatile(Name));
-  return TRY(Make<VariableFile>(TRY(String::From(Name)), Volatile)).Release();
+  return ShellFile{TRY(Make<VariableFile>(TRY(String::From(Name)), Volatile)).Release()};
 }

@@ -2,8 +2,7 @@
 // line end off what was written.
 #pragma once
 
-#include "platform/base/string.h"
-#include "platform/uefi/file.h"
+#include "shell/lib/files.h"
 
 // Closing or deleting the file frees it.
-Result<EFI_FILE_PROTOCOL*> CreateVariableFile(StringView Name);
+Result<ShellFile> CreateVariableFile(StringView Name);

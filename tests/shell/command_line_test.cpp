@@ -158,6 +158,23 @@ TEST_F(Redirection, InputArrivesAsKeysAndAsAFile) {
   EXPECT_EQ(Slurped, UnicodeFile("narrow\r\n").substr(2));
   Run("slurp <a binary");
   EXPECT_EQ(SlurpStatus, EFI_UNSUPPORTED);
+
+  PutFile("borrow.nsh", "@fail 0 <a >i\n@keys");
+  EXPECT_EQ(Run("borrow.nsh < wide"), "wide\n") << "the script's input stays open";
+}
+
+TEST_F(Redirection, ThatLosesOutputFailsTheCommand) {
+  static EFI_STATUS Refusal;
+  AddCommand(u"spoil", [](Parameters& Given) {
+    Given.StdOut->Write = [](EFI_FILE_PROTOCOL*, size_t*, const void*) { return Refusal; };
+  });
+  PutFile("job.nsh", "@spoil\n@ver");
+  for (auto [Status, Expected] :
+       {std::pair{EFI_DEVICE_ERROR, SHELL_DEVICE_ERROR}, {EFI_WRITE_PROTECTED, SHELL_WRITE_PROTECTED}}) {
+    Refusal = Status;
+    Run("job.nsh > log");
+    EXPECT_EQ(LastError(), Expected);
+  }
 }
 
 TEST_F(Redirection, NeedsBlanksAroundItsTokenAndNoQuotes) {
@@ -170,9 +187,9 @@ TEST_F(Redirection, ThatIsRefusedRunsNothingAndLosesNothing) {
   PutFile("narrow", "kept");
   PutFolder("folder");
   SetVariable("lasting", "kept", false);
-  for (std::string Tokens :
-       {"> wide 1> b", "> wide >v b", "> wide 2> WIDE", "> wide < wide", ">v a 2>v a", ">v lasting", "2>>v lasting",
-        ">> narrow", ">>a wide", "2>> narrow", "<v missing", "> \"\"", "> \"wide", "connect -r > wide"})
+  for (std::string Tokens : {"> wide 1> b", "> wide >v b", "> wide 2> WIDE", "> wide < wide", ">v a 2>v a",
+                             ">v lasting", "2>>v lasting", ">> narrow", ">>a wide", "2>> narrow", "<v missing",
+                             "> \"\"", "> \"wide", "connect -r > wide", ">> a 1> b < c < d"})
     EXPECT_EQ(Run("args " + Tokens), BadRedirection) << Tokens;
   ExpectOutputs({
       {"args > wide > b", "Redundant redirection specified.\nCommand Error Status: Not Found\n"},

@@ -124,6 +124,18 @@ TEST_F(Prompt, ScrollsBackThroughThreeScreens) {
   EXPECT_EQ(ScreenText(), Live);
 }
 
+TEST_F(Prompt, FollowsTheConsoleIntoAnotherModeAndThroughAReset) {
+  AddCommand(u"taller", [](Parameters&) { SystemTable->ConOut->SetMode(SystemTable->ConOut, 1); });
+  AddCommand(u"afresh", [](Parameters&) { SystemTable->ConOut->Reset(SystemTable->ConOut, false); });
+  Run("taller");
+  Run("rows 100");
+  Type({SCAN_PAGE_UP});
+  EXPECT_EQ(ScreenRow(0), "row 27");  // half of fifty rows above "row 52"
+  Run("afresh");
+  Type({SCAN_PAGE_UP});
+  EXPECT_EQ(ScreenText(), "FS0:\\>");
+}
+
 TEST_F(Prompt, BreaksPagesUntilTheUserQuits) {
   const std::string Question = "Press ENTER to continue or 'Q' break:";
   bool Broken = false;

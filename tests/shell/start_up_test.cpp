@@ -1,5 +1,6 @@
 // From the Shell's entry point to its prompt, and out again.
 #include "platform/base/variable.h"
+#include "platform/uefi/collation.h"
 #include "shell/lib/environment.h"
 #include "tests/shell/probe_commands.h"
 
@@ -102,6 +103,22 @@ TEST_F(StartUp, ANestedShellBorrowsTheProtocolsAndGivesThemBack) {
       {Nested + " -nointerrupt <v line", NoKeys + "FS0:\\> echo three\nthree\n"},
       {Nested + " -nointerrupt < NUL", NoKeys},
   });
+}
+
+TEST_F(StartUp, NeedsACollationButNoVolume) {
+  auto RunWithout = [&](const EFI_GUID& Missing) {
+    Reboot();
+    LoadServices();
+    EFI_HANDLE Image = LoadImage("Shell", "Shell.efi -nomap -noversion -exit echo ran");
+    for (EFI_HANDLE Handle : HandlesWith(Missing).value())
+      EXPECT_OK(BootServices->UninstallProtocolInterface(Handle, &Missing, *HandleProtocol(Handle, Missing)));
+    Start([&] { return BootServices->StartImage(Image, nullptr, nullptr); });
+    return Finish();
+  };
+  EXPECT_EQ(RunWithout(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL::Guid), EFI_SUCCESS);
+  EXPECT_EQ(TakeOutput(), "ran\n");
+  EXPECT_EQ(RunWithout(EFI_UNICODE_COLLATION_PROTOCOL::Guid), EFI_NOT_FOUND);
+  EXPECT_EQ(TakeOutput(), "");
 }
 
 TEST_F(StartUp, GivesEverythingBackWhicheverAllocationFails) {

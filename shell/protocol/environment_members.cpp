@@ -1,5 +1,5 @@
 // Checks what another image asks of variables and aliases, and lends it the answers.
-#include "shell/environment_members.h"
+#include "shell/protocol/environment_members.h"
 
 #include "shell/lib/collation.h"
 #include "shell/lib/deferred_free.h"
@@ -34,6 +34,8 @@ Result<String> JoinAliasNames() {
 
 }  // namespace
 
+namespace Member {
+
 const char16_t* GetEnv(const char16_t* Name) { return GetEnvEx(Name, nullptr); }
 
 const char16_t* GetEnvEx(const char16_t* Name, uint32_t* Attributes) {
@@ -60,3 +62,5 @@ EFI_STATUS SetAlias(const char16_t* Command, const char16_t* Alias, bool Replace
   if (!Replace && ReadAliasVariable(Command)) return EFI_ACCESS_DENIED;
   return (Alias ? StoreAliasVariable(Command, Alias, Volatile) : DeleteAliasVariable(Command)).Status();
 }
+
+}  // namespace Member

@@ -3,5 +3,9 @@
 
 #include "platform/uefi/types.h"
 
-// The shell protocol's member. Sections is a list with commas between the names, or null for all of them.
+namespace Member {
+
+// Sections is a list with commas between the names, or null for all of them.
 EFI_STATUS GetHelpText(const char16_t* Command, const char16_t* Sections, char16_t** HelpText);
+
+}  // namespace Member

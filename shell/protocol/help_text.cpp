@@ -1,5 +1,5 @@
 // The places where a manual page may be: the Shell's own strings, a driver's command, a ".man" file, or an image.
-#include "shell/help_text.h"
+#include "shell/protocol/help_text.h"
 
 #include "platform/base/protocol.h"
 #include "platform/uefi/hii.h"
@@ -104,6 +104,8 @@ Result<String> LookUpHelp(StringView Command, SectionList Sections) {
 
 }  // namespace
 
+namespace Member {
+
 EFI_STATUS GetHelpText(const char16_t* Command, const char16_t* Sections, char16_t** HelpText) {
   if (!Command || !HelpText) return EFI_INVALID_PARAMETER;
   *HelpText = nullptr;
@@ -111,3 +113,5 @@ EFI_STATUS GetHelpText(const char16_t* Command, const char16_t* Sections, char16
   *HelpText = TRY(Text.Release());
   return EFI_SUCCESS;
 }
+
+}  // namespace Member

@@ -163,6 +163,10 @@ TEST_F(Library, AQuestionWaitsForAKeyThatAnswersIt) {
     EXPECT_EQ(std::exchange(Printed, {}), std::string{"?"} + Echo + "\r\n");
   }
 
+  Start([] { return TRY(PromptUserForText()) == StringView{u"any text"} ? EFI_SUCCESS : EFI_NOT_FOUND; });
+  Type("any text\n");
+  EXPECT_OK(Finish());
+
   Start([] { return StatusOf(PromptUser(YesNo)); });
   Break.Signal();
   Type("x");
@@ -212,6 +216,7 @@ TEST_F(Library, ACommandMissesNeitherABreakNorLostOutput) {
   const COMMAND Command{.Name = u"work", .Handler = AskTwice};
   Break.Signal();
   EXPECT_EQ(RunCommand(Command, {}), SHELL_ABORTED);
+  EXPECT_TRUE(IsExecutionBreakRequested()) << "a script must learn of it too";
   WriteStatus = EFI_VOLUME_FULL;
   EXPECT_EQ(RunCommand(Command, {}), SHELL_VOLUME_FULL);
   WriteStatus = EFI_UNSUPPORTED;

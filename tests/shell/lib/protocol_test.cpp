@@ -101,6 +101,15 @@ TEST_F(ShellProtocolTest, PatternsMatchInEveryItemOfAPath) {
   for (auto* Pattern : {u"*.nsh", u"fs9:\\*"}) EXPECT_EQ(Find(Pattern), testing::PrintToString(EFI_INVALID_PARAMETER));
 }
 
+TEST_F(ShellProtocolTest, ANameWithBracketsIsNotTakenForAPatternOfOtherNames) {
+  for (const char* Name : {"a[1]/x", "a1/x"}) PutFile(Name, "");
+  EXPECT_EQ(Find(u"fs0:\\A[1]\\*x"), "FS0:\\a[1]\\x");
+  Run("cd a[1]");
+  Run("rm -q x");
+  EXPECT_FALSE(HasFile("a[1]/x"));
+  EXPECT_TRUE(HasFile("a1/x"));
+}
+
 TEST_F(ShellProtocolTest, ListsAreOpenedRelativeToTheCurrentDirectoryAndLoseTheirRepeats) {
   for (const char* Name : {"Dir/Sub/a", "Dir/Sub/b", "top"}) PutFile(Name, "");
   auto& Shell = Protocol();
