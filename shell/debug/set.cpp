@@ -3,9 +3,16 @@
 
 extern const COMMAND SetsizeCommand;
 extern const COMMAND CompCommand;
+extern const COMMAND ModeCommand;
+extern const COMMAND MemmapCommand;
 extern const COMMAND EficompressCommand;
 extern const COMMAND EfidecompressCommand;
+extern const COMMAND DmemCommand;
 extern const COMMAND LoadpciromCommand;
+extern const COMMAND MmCommand;
+extern const COMMAND SetvarCommand;
+extern const COMMAND SermodeCommand;
+extern const COMMAND DmpstoreCommand;
 extern const COMMAND DblkCommand;
 extern const COMMAND EditCommand;
 extern const COMMAND HexeditCommand;
@@ -13,8 +20,9 @@ extern const COMMAND HexeditCommand;
 namespace {
 
 constexpr std::initializer_list<const COMMAND*> Commands = {
-    &SetsizeCommand,    &CompCommand, &EficompressCommand, &EfidecompressCommand,
-    &LoadpciromCommand, &DblkCommand, &EditCommand,        &HexeditCommand,
+    &SetsizeCommand,       &CompCommand,     &ModeCommand,       &MemmapCommand, &EficompressCommand,
+    &EfidecompressCommand, &DmemCommand,     &LoadpciromCommand, &MmCommand,     &SetvarCommand,
+    &SermodeCommand,       &DmpstoreCommand, &DblkCommand,       &EditCommand,   &HexeditCommand,
 };
 
 constexpr COMMAND_ALIAS Aliases[] = {{u"mem", u"dmem"}};
