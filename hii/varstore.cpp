@@ -54,7 +54,9 @@ bool CheckConfigHeader(const VARSTORE& Store, StringView Configuration) {
 Result<> GetBrowserBuffer(const VARSTORE& Store, ByteSpan Buffer) {
   auto Values =
       TRY(FetchSizedText([&](size_t* Size, char16_t* Text) { return ExchangeBrowserData(Store, Size, Text, true); }));
+  Finally WipeValues{[&] { Wipe(WritableBytesOf(Values)); }};  // a form may hold a password
   auto Configuration = TRY(Concatenate({TemplateConfigHeader, u"&", Values}));
+  Finally WipeConfiguration{[&] { Wipe(WritableBytesOf(Configuration)); }};
   const char16_t* Progress = nullptr;
   return ConfigToBuffer(Configuration.CStr(), Buffer, Progress);
 }
@@ -62,7 +64,8 @@ Result<> GetBrowserBuffer(const VARSTORE& Store, ByteSpan Buffer) {
 Result<> SetBrowserBuffer(const VARSTORE& Store, ByteView Buffer) {
   char16_t* Results = nullptr;
   TRY(WholeBufferToConfig(TemplateConfigHeader, Buffer, Results));
-  Owned<char16_t> Configuration{Results};
+  auto Configuration = String::Adopt(Results);
+  Finally WipeConfiguration{[&] { Wipe(WritableBytesOf(Configuration)); }};
   size_t Size = 0;
   return ExchangeBrowserData(Store, &Size, Results + TemplateConfigHeader.size() + 1, false);
 }

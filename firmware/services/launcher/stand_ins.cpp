@@ -1,6 +1,8 @@
 // The list of stand-ins.
 #include "firmware/services/launcher/stand_ins.h"
 
+#include "firmware/services/acpi_tables.h"
+#include "firmware/services/scsi_disk.h"
 #include "firmware/services/device_path_services.h"
 #include "firmware/services/hii/services.h"
 #include "firmware/services/launcher/u_boot.h"
@@ -30,6 +32,8 @@ constexpr STAND_IN StandIns[] = {
     {"the boot manager's services", InstallBootSupport},
     {"the HII protocols", InstallHiiServices},
     {"the network stack", InstallNetworkServices},
+    {"the ACPI tables", InstallAcpiTables},
+    {"the SCSI disk driver", InstallScsiDiskDriver},
 };
 
 }  // namespace
