@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 
 #include "firmware/host/device.h"
 
@@ -55,6 +56,31 @@ constexpr SlirpCb Callbacks{
     .notify = [](void*) {},
 };
 
+// The library writes to a socket whose peer has gone without asking for no signal. While it runs, that must not end the
+// process; a closed standard output still must.
+class BrokenPipeShield {
+ public:
+  static void Raise() {
+    if (auto* Found = std::signal(SIGPIPE, OnSignal); Found != OnSignal) Former = Found;
+  }
+
+  static void Cover(const auto& Work) {
+    Depth = Depth + 1;
+    Work();
+    Depth = Depth - 1;
+  }
+
+ private:
+  static void OnSignal(int) {
+    if (Depth != 0) return;
+    std::signal(SIGPIPE, Former);
+    std::raise(SIGPIPE);
+  }
+
+  static inline void (*Former)(int);
+  static inline volatile std::sig_atomic_t Depth = 0;
+};
+
 template <class Function>
 Function* FindInLibrary(const char* Name) {
   static void* const Library = dlopen("libslirp.so.0", RTLD_LAZY);
@@ -76,11 +102,12 @@ struct UserNetwork::STACK {
         .vdhcp_start = std::bit_cast<in_addr>(CardStation.Address),
         .vnameserver = std::bit_cast<in_addr>(NameServerAddress),
     };
+    BrokenPipeShield::Raise();
     Instance = Create(&Config, &Callbacks, &Owner);
   }
   ~STACK() { Destroy(Instance); }
 
-  void Input(ByteView Data) const { TakeFrame(Instance, Data.data(), static_cast<int>(Data.size())); }
+  void Input(ByteView Data) const { BrokenPipeShield::Cover([&] { TakeFrame(Instance, Data.data(), static_cast<int>(Data.size())); }); }
 
   decltype(slirp_new)* Create = FindInLibrary<decltype(slirp_new)>("slirp_new");
   decltype(slirp_cleanup)* Destroy = FindInLibrary<decltype(slirp_cleanup)>("slirp_cleanup");
@@ -115,7 +142,7 @@ void UserNetwork::Collect() {
   Sockets.clear();
   ListWakeSources(Sockets);
   bool HasFailed = !Sockets.empty() && poll(Sockets.data(), Sockets.size(), 0) < 0;
-  Stack->ServeSockets(Stack->Instance, HasFailed, ReadinessOf, &Sockets);
+  BrokenPipeShield::Cover([&] { Stack->ServeSockets(Stack->Instance, HasFailed, ReadinessOf, &Sockets); });
 }
 
 int UserNetwork::ListWakeSources(std::vector<pollfd>& Descriptors) {
