@@ -33,8 +33,8 @@ double ReadWithTarrock(const RealTarget& Target) {
 
 // Each of its operations is one read, and its last line has their average for a second.
 double ReadWithPeer(const RealTarget& Target) {
-  std::string Url = "iscsi://127.0.0.1:" + std::to_string(Target.Port()) + "/" +
-                    Target.Settings().Session.TargetName.data() + "/1";
+  std::string Url =
+      "iscsi://127.0.0.1:" + std::to_string(Target.Port()) + "/" + Target.Settings().Session.TargetName.data() + "/1";
   BackgroundProgram Peer{{"iscsi-perf", "-m", "1", "-b", "2048", "-t", "2", Url}};
   Peer.Wait();
   std::string Output = Peer.Output();

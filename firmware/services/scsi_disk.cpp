@@ -209,7 +209,8 @@ class ScsiDiskDriver final : public NamedDriver {
     EFI_EXT_SCSI_PASS_THRU_PROTOCOL& PassThru = *Channel->PassThru.Get();
     DEVICE_ADDRESS Address{};
     Address.Target.fill(UINT8_MAX);
-    for (uint8_t* Target = Address.Target.data(); !Failed(PassThru.GetNextTargetLun(&PassThru, &Target, &Address.Lun));) {
+    for (uint8_t* Target = Address.Target.data();
+         !Failed(PassThru.GetNextTargetLun(&PassThru, &Target, &Address.Lun));) {
       auto Disk = TRY(Make<ScsiDisk>(PassThru, Address));
       if (Disk->Identify() && Disk->Publish(Controller, DriverBindingHandle)) Channel->Disks.Append(std::move(Disk));
     }

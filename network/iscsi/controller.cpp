@@ -41,7 +41,8 @@ Result<ISCSI_DRIVER_RECORD*> ISCSI_DRIVER_RECORD::OfTcpChild(EFI_HANDLE TcpHandl
 
 Result<> ISCSI_DRIVER_RECORD::Attach() {
   auto Notify = [](EFI_EVENT, void* Context) { static_cast<ISCSI_DRIVER_RECORD*>(Context)->OnExitBootServices(); };
-  TRY(BootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Notify, this, &EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, &ExitBootServices));
+  TRY(BootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, Notify, this, &EFI_EVENT_GROUP_EXIT_BOOT_SERVICES,
+                                  &ExitBootServices));
   Anchor = TRY(TcpChild::Create(Controller));
   Marker = TRY(InstalledProtocol::Install(Controller, ISCSI_CONTROLLER_MARKER_GUID, this));
   return {};

@@ -106,7 +106,8 @@ EFI_STATUS ImageMain() {
   auto Bound = TRY(InstalledProtocol::Install<EFI_DRIVER_BINDING_PROTOCOL>(ThisImage, &Binding));
   auto Named = TRY(InstalledProtocol::Install<EFI_COMPONENT_NAME_PROTOCOL>(ThisImage, &ComponentName));
   auto Named2 = TRY(InstalledProtocol::Install<EFI_COMPONENT_NAME2_PROTOCOL>(ThisImage, &ComponentName2));
-  auto Initiator = TRY(InstalledProtocol::Install<EFI_ISCSI_INITIATOR_NAME_PROTOCOL>(ThisImage, &InitiatorNameProtocol));
+  auto Initiator =
+      TRY(InstalledProtocol::Install<EFI_ISCSI_INITIATOR_NAME_PROTOCOL>(ThisImage, &InitiatorNameProtocol));
   auto Published = TRY(Make<IscsiForm>());
   TRY(Published->Publish());
 

@@ -224,7 +224,8 @@ class TableBuilder {
         .Lun = Session.Settings.BootLun,
         .ChapType = Session.Chap.Type,
         .NicIndex = Index};
-    for (size_t Slot = 0; AsciiView Text : TRY(ListTargetStrings(Session))) Target.Strings[Slot++] = PlaceIbftString(Text);
+    for (size_t Slot = 0; AsciiView Text : TRY(ListTargetStrings(Session)))
+      Target.Strings[Slot++] = PlaceIbftString(Text);
     Put(Layout.Target(Index), Target);
     return {};
   }

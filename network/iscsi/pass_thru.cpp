@@ -13,7 +13,9 @@ constexpr EFI_EXT_SCSI_PASS_THRU_MODE ChannelMode{
 // An id of nothing but this byte asks for the first target. Ours differs from it in its first byte.
 constexpr uint8_t Unset = 0xFF;
 
-bool AsksForFirst(const uint8_t* Target) { return std::count(Target, Target + TARGET_MAX_BYTES, Unset) == TARGET_MAX_BYTES; }
+bool AsksForFirst(const uint8_t* Target) {
+  return std::count(Target, Target + TARGET_MAX_BYTES, Unset) == TARGET_MAX_BYTES;
+}
 bool IsOurs(const uint8_t* Target) { return Target && Target[0] == 0; }
 
 void NameOurs(uint8_t* Target) {

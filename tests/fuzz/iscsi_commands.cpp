@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     EFI_STATUS Status = PerformScsiTransfer(Session, Request).Status();
     bool HasGrown =
         Request.InTransferLength > Given.InTransferLength || Request.OutTransferLength > Given.OutTransferLength;
-    if ((HasGrown && Status != EFI_BAD_BUFFER_SIZE) || Request.SenseDataLength > Given.SenseDataLength) __builtin_trap();
+    if ((HasGrown && Status != EFI_BAD_BUFFER_SIZE) || Request.SenseDataLength > Given.SenseDataLength)
+      __builtin_trap();
   }
   return 0;
 }

@@ -8,7 +8,8 @@ using IscsiBoot = OnBothMachines;
 
 TEST_P(IscsiBoot, ReconnectingMakesTheLunADisk) {
   RealTarget Target{{.Chap = CHAP_TYPE::Mutual}};
-  WriteHostFile(Target.DiskFile(), (std::string(512, 0) + "from the target").append(TARGET_OPTIONS{}.DiskSize - 527, 0));
+  WriteHostFile(Target.DiskFile(),
+                (std::string(512, 0) + "from the target").append(TARGET_OPTIONS{}.DiskSize - 527, 0));
   TEST_ISCSI_SETTINGS Settings = Target.Settings();
   Settings.Session.InitiatorInfoFromDhcp = true;
   PutFile("work/job.nsh", "@echo -off\n" + Settings.ShellScript() + "reconnect -r\nreconnect -r\nmap -r\n");

@@ -12,7 +12,9 @@ namespace {
 
 using Driver = ScriptedRig;
 
-std::string Mapped(std::initializer_list<char> Address) { return std::string(10, 0) + "\xFF\xFF" + std::string{Address}; }
+std::string Mapped(std::initializer_list<char> Address) {
+  return std::string(10, 0) + "\xFF\xFF" + std::string{Address};
+}
 size_t Number(const std::string& Table, size_t Offset) { return ReadAt<uint16_t>(BytesOf(Table), Offset).value(); }
 
 // By the place of its length and offset, with its terminator.
@@ -39,7 +41,8 @@ TEST_F(Driver, OffersOneTargetAndOneLun) {
 
   EFI_DEVICE_PATH_PROTOCOL* Node = nullptr;
   EXPECT_EQ(Channel()->BuildDevicePath(Channel(), Cursor, 0, &Node), EFI_NOT_FOUND);
-  for (auto [Type, Option] : {std::pair{CHAP_TYPE::None, '\x08'}, {CHAP_TYPE::OneWay, '\x10'}, {CHAP_TYPE::Mutual, 0}}) {
+  for (auto [Type, Option] :
+       {std::pair{CHAP_TYPE::None, '\x08'}, {CHAP_TYPE::OneWay, '\x10'}, {CHAP_TYPE::Mutual, 0}}) {
     Settings.Chap.Type = Type;
     ASSERT_OK(LogIn());
     ASSERT_OK(Channel()->BuildDevicePath(Channel(), Cursor, Lun, &Node));
@@ -206,7 +209,7 @@ TEST_F(Driver, SurvivesEveryFailedAllocation) {
                                EXPECT_OK(BootServices->UnloadImage(Image));
                              },
                          .Stride = 3}),
-30);
+            30);
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ class ScriptedRig : public MachineTest {
     return Restart();
   }
 
-  static EFI_EXT_SCSI_PASS_THRU_PROTOCOL* Channel() { return OrEmpty(LocateProtocol<EFI_EXT_SCSI_PASS_THRU_PROTOCOL>()); }
+  static EFI_EXT_SCSI_PASS_THRU_PROTOCOL* Channel() {
+    return OrEmpty(LocateProtocol<EFI_EXT_SCSI_PASS_THRU_PROTOCOL>());
+  }
 
   TEST_ISCSI_SETTINGS Settings;
   std::shared_ptr<SimulatedWire> Cable;

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr size_t HeaderSize = 48;
-constexpr size_t LongestReceive = 1001;      // so that headers and data arrive in pieces
+constexpr size_t LongestReceive = 1001;       // so that headers and data arrive in pieces
 constexpr uint32_t FirstStatSn = 0xFFFFFFFE;  // so that the numbers wrap round
 constexpr uint8_t Transit = 0x80;
 
@@ -93,7 +93,8 @@ class ScriptedTarget::Socket : public EFI_TCP4_PROTOCOL {
   // Tarrock sends one whole PDU at a time.
   Result<> Transmit(EFI_TCP4_IO_TOKEN* Token) {
     std::string Wire;
-    for (auto [Length, Buffer] : std::span{&Token->Packet.TxData->FragmentTable[0], Token->Packet.TxData->FragmentCount})
+    for (auto [Length, Buffer] :
+         std::span{&Token->Packet.TxData->FragmentTable[0], Token->Packet.TxData->FragmentCount})
       Wire.append(static_cast<const char*>(Buffer), Length);
     PDU Request;
     CopyBytes(Request.Header, BytesOf(Wire));

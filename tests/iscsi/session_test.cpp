@@ -49,8 +49,9 @@ TEST_F(Login, MutualChapChallengesAnewEachTimeWithOrWithoutARandomSource) {
   Settings.Chap.Type = CHAP_TYPE::Mutual;
   auto Challenge = [&] {
     EXPECT_OK(LogIn());
-    EXPECT_THAT(Target->Received.at(2).Text(),
-                MatchesRegex("CHAP_N=board CHAP_R=0xF68012BA562D9BA4A6C8F5ED8EE201A9 CHAP_I=[0-9]+ CHAP_C=0x[0-9A-F]{32} "));
+    EXPECT_THAT(
+        Target->Received.at(2).Text(),
+        MatchesRegex("CHAP_N=board CHAP_R=0xF68012BA562D9BA4A6C8F5ED8EE201A9 CHAP_I=[0-9]+ CHAP_C=0x[0-9A-F]{32} "));
     return Target->Received[2].Key("CHAP_C");
   };
   auto* Source = *LocateProtocol<EFI_RNG_PROTOCOL>();
@@ -280,11 +281,14 @@ TEST_F(Commands, AWriteSendsWhatWasAgreedUnaskedAndTheRestWhenAsked) {
     std::string InitialR2T, ImmediateData;
     size_t Immediate, Unasked, UnaskedPdus;
   };
-  for (auto [InitialR2T, ImmediateData, Immediate, Unasked, UnaskedPdus] :
-       {CASE{"No", "Yes", 8192, 65536, 8}, {"No", "No", 0, 65536, 9}, {"Yes", "Yes", 8192, 8192, 1}, {"Yes", "No", 0, 0, 1}}) {
+  for (auto [InitialR2T, ImmediateData, Immediate, Unasked, UnaskedPdus] : {CASE{"No", "Yes", 8192, 65536, 8},
+                                                                            {"No", "No", 0, 65536, 9},
+                                                                            {"Yes", "Yes", 8192, 8192, 1},
+                                                                            {"Yes", "No", 0, 0, 1}}) {
     SCOPED_TRACE(InitialR2T + " " + ImmediateData);
     Target->OnLogin = [&](const PDU& Offer, PDU& Answer) {
-      if (!Offer.Key("InitialR2T").empty()) Answer.SetKey("InitialR2T", InitialR2T).SetKey("ImmediateData", ImmediateData);
+      if (!Offer.Key("InitialR2T").empty())
+        Answer.SetKey("InitialR2T", InitialR2T).SetKey("ImmediateData", ImmediateData);
     };
     ASSERT_OK(LogIn());
     std::string Stored;

@@ -107,7 +107,9 @@ struct UserNetwork::STACK {
   }
   ~STACK() { Destroy(Instance); }
 
-  void Input(ByteView Data) const { BrokenPipeShield::Cover([&] { TakeFrame(Instance, Data.data(), static_cast<int>(Data.size())); }); }
+  void Input(ByteView Data) const {
+    BrokenPipeShield::Cover([&] { TakeFrame(Instance, Data.data(), static_cast<int>(Data.size())); });
+  }
 
   decltype(slirp_new)* Create = FindInLibrary<decltype(slirp_new)>("slirp_new");
   decltype(slirp_cleanup)* Destroy = FindInLibrary<decltype(slirp_cleanup)>("slirp_cleanup");

@@ -2,7 +2,6 @@
 #include "firmware/services/launcher/stand_ins.h"
 
 #include "firmware/services/acpi_tables.h"
-#include "firmware/services/scsi_disk.h"
 #include "firmware/services/device_path_services.h"
 #include "firmware/services/hii/services.h"
 #include "firmware/services/launcher/u_boot.h"
@@ -12,6 +11,7 @@
 #include "firmware/services/platform/decompress.h"
 #include "firmware/services/platform/smbios.h"
 #include "firmware/services/platform/variable_lock.h"
+#include "firmware/services/scsi_disk.h"
 #include "platform/base/format.h"
 
 namespace {

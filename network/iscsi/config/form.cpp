@@ -39,17 +39,16 @@ constexpr auto CredentialQuestions(EFI_QUESTION_ID NameId, EFI_STRING_ID NamePro
 
 constexpr auto ChapTypeIs(CHAP_TYPE Type) { return Ifr::Equals(ChapTypeQuestion, std::to_underlying(Type)); }
 
-constexpr auto InitiatorQuestions = Ifr::Join(
-    Ifr::CheckBox(Watched(DhcpQuestion, DhcpPrompt, Blank, offsetof(DATA, InitiatorInfoFromDhcp))),
-    Ifr::SuppressIf(Ifr::Equals(DhcpQuestion, true),
-                    AddressQuestion(LocalIpQuestion, LocalIpPrompt, offsetof(DATA, LocalIp)),
-                    AddressQuestion(SubnetMaskQuestion, SubnetMaskPrompt, offsetof(DATA, SubnetMask)),
-                    AddressQuestion(GatewayQuestion, GatewayPrompt, offsetof(DATA, Gateway))));
+constexpr auto InitiatorQuestions =
+    Ifr::Join(Ifr::CheckBox(Watched(DhcpQuestion, DhcpPrompt, Blank, offsetof(DATA, InitiatorInfoFromDhcp))),
+              Ifr::SuppressIf(Ifr::Equals(DhcpQuestion, true),
+                              AddressQuestion(LocalIpQuestion, LocalIpPrompt, offsetof(DATA, LocalIp)),
+                              AddressQuestion(SubnetMaskQuestion, SubnetMaskPrompt, offsetof(DATA, SubnetMask)),
+                              AddressQuestion(GatewayQuestion, GatewayPrompt, offsetof(DATA, Gateway))));
 
 constexpr auto TargetQuestions = Ifr::Join(
-    Ifr::SuppressIf(
-        Ifr::Equals(DhcpQuestion, false),
-        Ifr::CheckBox(Silent(TargetDhcpQuestion, TargetDhcpPrompt, Blank, offsetof(DATA, TargetInfoFromDhcp)))),
+    Ifr::SuppressIf(Ifr::Equals(DhcpQuestion, false), Ifr::CheckBox(Silent(TargetDhcpQuestion, TargetDhcpPrompt, Blank,
+                                                                           offsetof(DATA, TargetInfoFromDhcp)))),
     Ifr::SuppressIf(
         Ifr::Equals(TargetDhcpQuestion, true),
         NameQuestion(Watched(TargetNameQuestion, TargetNamePrompt, Blank, offsetof(DATA, TargetName))),
@@ -63,8 +62,9 @@ constexpr auto ChapQuestions = Ifr::Join(
         Ifr::OneOf<uint8_t>(Silent(ChapTypeQuestion, ChapTypePrompt, ChapTypeHelp, offsetof(DATA, ChapType)), 0, 2),
         Ifr::Option(NoChapOption, CHAP_TYPE::None, true), Ifr::Option(OneWayOption, CHAP_TYPE::OneWay),
         Ifr::Option(MutualOption, CHAP_TYPE::Mutual)),
-    Ifr::SuppressIf(ChapTypeIs(CHAP_TYPE::None), CredentialQuestions(ChapNameQuestion, ChapNamePrompt, ChapSecretQuestion,
-                                                                     ChapSecretPrompt, offsetof(DATA, Chap))),
+    Ifr::SuppressIf(ChapTypeIs(CHAP_TYPE::None),
+                    CredentialQuestions(ChapNameQuestion, ChapNamePrompt, ChapSecretQuestion, ChapSecretPrompt,
+                                        offsetof(DATA, Chap))),
     Ifr::SuppressIf(Ifr::Not(ChapTypeIs(CHAP_TYPE::Mutual)),
                     CredentialQuestions(ReverseNameQuestion, ReverseNamePrompt, ReverseSecretQuestion,
                                         ReverseSecretPrompt, offsetof(DATA, ReverseChap))));

@@ -55,7 +55,9 @@ Result<ISCSI_NAME> ReadInitiatorName();
 Result<ISCSI_SESSION_SETTINGS> ReadSessionSettings(const String& Port);
 Result<> ReadChapSettings(const String& Port, Wiped<ISCSI_CHAP_SETTINGS>& Chap);
 
-constexpr bool IsDamagedOrAbsent(EFI_STATUS Status) { return Status == EFI_NOT_FOUND || Status == EFI_COMPROMISED_DATA; }
+constexpr bool IsDamagedOrAbsent(EFI_STATUS Status) {
+  return Status == EFI_NOT_FOUND || Status == EFI_COMPROMISED_DATA;
+}
 
 // Stores both records, or neither.
 Result<> StorePortSettings(const String& Port, const ISCSI_SESSION_SETTINGS& Session, const ISCSI_CHAP_SETTINGS& Chap);

@@ -83,7 +83,8 @@ class Login {
     AsksForTransit = TRY(AddKeys(Segment));
     LOGIN_REQUEST Request;
     Request.Code = std::to_underlying(OPCODE::LoginRequest) | PDU_START::ImmediateBit;
-    Request.Flags = (AsksForTransit ? TransitFlag : 0) | std::to_underlying(Stage) << 2 | std::to_underlying(NextStage());
+    Request.Flags =
+        (AsksForTransit ? TransitFlag : 0) | std::to_underlying(Stage) << 2 | std::to_underlying(NextStage());
     Request.Lun = std::bit_cast<ISCSI_LUN>(SESSION_ID{Session.Settings.IsId, Session.Numbers.Tsih});
     Request.TaskTag = Session.Numbers.InitiatorTaskTag;
     Request.ConnectionId = ConnectionId;

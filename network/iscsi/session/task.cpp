@@ -107,7 +107,8 @@ class Task {
     TRY(Require(Ready.TaskTag == Tag && Ready.StatSN == Connection.ExpStatSN));
     TRY(AdvanceExpectedStatSN(ExpDataSN, Ready.R2TSN));
     uint32_t Length = Ready.DesiredLength;
-    TRY(Require(Length != 0 && Length <= Session.Negotiated.MaxBurstLength && Fits(Ready.BufferOffset, Length, Output)));
+    TRY(Require(Length != 0 && Length <= Session.Negotiated.MaxBurstLength &&
+                Fits(Ready.BufferOffset, Length, Output)));
     return SendDataOutSequence(Ready.TransferTag, Ready.BufferOffset, Length);
   }
 
