@@ -21,6 +21,9 @@ CONTROLS = re.compile(rb"\x1b(\[[0-9;?]*[@-~]|[78E])|\r")
 UNFINISHED_SEQUENCE = re.compile(rb"\x1b(\[[0-9;?]*|\][\w;]{0,24})?\Z")
 RESET_TERMINAL = b"\x1b[0m\x1b[?25h"
 
+# Terminals spell Home and End in several ways. U-Boot knows one, and would type the tails of the others as text.
+KEY_SPELLINGS = {b"\x1b[H": re.compile(rb"\x1b(\[[17]~|OH)"), b"\x1b[F": re.compile(rb"\x1b(\[[48]~|OF)")}
+
 # The launcher powers off at the first wait for a key behind this mark. It is repeated, as a reset of the keyboard
 # drops what has been typed.
 END_OF_INPUT = "\u2404".encode()
@@ -105,6 +108,8 @@ class SerialLine:
         typed = os.read(INPUT, 4096)
         self.input_ended = not typed
         text = typed.removeprefix(b"\n") if self.after_return else typed
+        for known, others in KEY_SPELLINGS.items():
+            text = others.sub(known, text)
         self.keys += text.replace(b"\r\n", b"\r").replace(b"\n", b"\r") or END_OF_INPUT * self.input_ended
         self.after_return = typed.endswith(b"\r")
 

@@ -135,6 +135,8 @@ Result<> RepairUBootServices() {
   SystemTable->ConOut->OutputString = OutputString;
   SystemTable->ConIn->ReadKeyStroke = ReadKeyStroke;
   Extended->ReadKeyStrokeEx = ReadKeyStrokeEx;
+  // The console starts out grey on black, but reports black on black, which has no inverse.
+  if (Output.Mode->Attribute == 0) Output.Mode->Attribute = EFI_LIGHTGRAY;
   UpdateTableHeaderCrc(BootServices->Hdr);
   UpdateTableHeaderCrc(RuntimeServices->Hdr);
   return {};

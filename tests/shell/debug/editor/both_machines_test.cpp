@@ -10,9 +10,11 @@ TEST_P(Editors, SaveWithControlKeys) {
   PutFile("work/a.txt", "one\nthree\n");
   TerminalSession User{Command({"--dir", PutFolder("work"), "--", "-nostartup", "-nomap", "-noversion", "fs0:"})};
   ASSERT_TRUE(User.Expect("FS0:\\> "));
+  User.Type("cls -sfo\r");
+  ASSERT_TRUE(User.Expect(R"("7","7","0")")) << "the bars swap the colours that the console reports";
   User.Type("edit a.txt\r");
   ASSERT_TRUE(User.ExpectOnScreen("3 Lines Read"));
-  User.Type("\x1B[Btwo\r\x13");
+  User.Type("\x1B[4~\rwo\x1B[1~t\x13");  // End and Home, as tmux sends them
   ASSERT_TRUE(User.ExpectOnScreen("File to Save: [a.txt]"));
   User.Type("\r");
   ASSERT_TRUE(User.ExpectOnScreen("4 Lines Wrote"));
