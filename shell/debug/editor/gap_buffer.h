@@ -19,13 +19,14 @@ class GapBuffer {
   // After this, growing by so many items cannot fail.
   Result<> MakeRoom(size_t Count) {
     if (Count <= GapSize) return {};
-    const size_t OldEnd = Items.size();
-    TRY(Items.Reserve(size() + Count));
-    TRY(Items.Resize(Items.capacity()));
-    const size_t Added = Items.size() - OldEnd;
-    const size_t GapEnd = GapStart + GapSize;
-    Move(GapEnd + Added, GapEnd, OldEnd - GapEnd);
-    GapSize += Added;
+    const size_t NewGapSize = Count + size() / SpareShare + LeastSpare;
+    Vector<T> Larger;
+    TRY(Larger.Reserve(size() + NewGapSize));
+    TRY(Larger.AppendAll(std::span{Items}.first(GapStart)));
+    TRY(Larger.Resize(GapStart + NewGapSize));
+    TRY(Larger.AppendAll(std::span{Items}.subspan(GapStart + GapSize)));
+    Items = std::move(Larger);
+    GapSize = NewGapSize;
     return {};
   }
 
@@ -53,6 +54,10 @@ class GapBuffer {
   }
 
  private:
+  // Growing in proportion keeps its cost for each item constant.
+  static constexpr size_t SpareShare = 8;
+  static constexpr size_t LeastSpare = 64;
+
   void MoveGap(size_t Index) {
     if (Index < GapStart) Move(Index + GapSize, Index, GapStart - Index);
     if (Index > GapStart) Move(GapStart, GapStart + GapSize, Index - GapStart);

@@ -73,6 +73,9 @@ Result<TextBuffer> TextBuffer::Decode(ByteView Content) {
 
   Made.Characters = GapBuffer{std::move(Decoded)};
   Made.Lines = GapBuffer{std::move(Lines)};
+  // Now, so that the first key is as quick as any other.
+  TRY(Made.Characters.MakeRoom(1));
+  TRY(Made.Lines.MakeRoom(1));
   return Made;
 }
 

@@ -232,15 +232,15 @@ TEST_F(Edit, AFailedSaveKeepsTheOldFileAndTheEditor) {
 }
 
 TEST_F(Edit, LackOfMemoryLosesNoText) {
-  for (auto [Typed, After] : {std::pair{"{End}{Del}", "abcd"}, {"\n", "\nab\ncd"}, {"x", "xab\ncd"}, {"^k", "cd"}}) {
-    Open("ab\ncd");
-    Host::InjectFault(FAULT::Allocation, 1, FAULT_SPAN::FromThenOn);
-    Keys(Typed);
-    bool Refused = Bar().ends_with("Memory allocation was not successful.");
-    Host::ClearFaults();
-    Keys("^sa.txt\n");
-    EXPECT_EQ(FileContent("a.txt"), Refused ? "ab\ncd" : After) << Typed;
-  }
+  Open("ab\ncd");
+  Host::InjectFault(FAULT::Allocation, 1, FAULT_SPAN::FromThenOn);
+  Keys("{End}{Del}" + std::string(100, '\n') + std::string(100, 'x'));
+  EXPECT_THAT(Bar(), EndsWith("Memory allocation was not successful."));
+  Keys("^k^q");
+  EXPECT_EQ(Bar(), "File modified. Save (Yes/No/Cancel) ?");
+  Host::ClearFaults();
+  Keys("y");
+  EXPECT_THAT(FileContent("a.txt"), testing::MatchesRegex("ab\n+x+cd"));
 
   // Each allocation of a save in turn, in one editor.
   Open("old");
