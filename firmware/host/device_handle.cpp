@@ -22,7 +22,9 @@ uint16_t FirstFreeUnit(const EFI_GUID& Kind) {
 }  // namespace
 
 DeviceHandle::DeviceHandle(const EFI_GUID& Kind, std::optional<uint16_t> Unit)
-    : Path(PathOfUnit(Kind, Unit ? *Unit : FirstFreeUnit(Kind))) {
+    : DeviceHandle(PathOfUnit(Kind, Unit ? *Unit : FirstFreeUnit(Kind))) {}
+
+DeviceHandle::DeviceHandle(DevicePath Location) : Path(std::move(Location)) {
   Publish<EFI_DEVICE_PATH_PROTOCOL>(Path.Raw());
 }
 

@@ -20,6 +20,9 @@ class DeviceHandle {
   // The same with a node behind it, as a network card has its address.
   DeviceHandle(const EFI_GUID& Kind, uint16_t Unit, DeviceNode Last);
 
+  // For a device on a bus, which says what its path is.
+  explicit DeviceHandle(DevicePath Location);
+
   template <class T>
   void Publish(const std::type_identity_t<T>* Interface) {
     Publish(T::Guid, Interface);

@@ -8,6 +8,7 @@
 #include "firmware/host/machine.h"
 #include "firmware/host/network/network_card.h"
 #include "firmware/host/network/user_network.h"
+#include "firmware/host/pci/pci_machine.h"
 #include "firmware/host/program/options.h"
 #include "firmware/host/random_source.h"
 #include "firmware/host/serial_port.h"
@@ -50,6 +51,7 @@ void AddDevices(Host::Machine& Machine, const OPTIONS& Options) {
   Machine.Add<Collation>();
   Machine.Add<RandomSource>();
   Machine.Add<SmbiosTable>(Options.Smbios.value_or(BuiltInSmbios()));
+  Machine.Add<PciMachine>(Options.Pci.value_or(BuiltInPci()));
   for (const std::string& Folder : Options.Folders) Machine.Add<FolderVolume>(Folder);
   for (const std::string& Disk : Options.Disks) Machine.Add<FileDisk>(Disk);
   if (auto Cable = Options.Network.value_or(std::make_shared<UserNetwork>())) Machine.Add<NetworkCard>(Cable);

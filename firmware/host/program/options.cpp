@@ -47,15 +47,17 @@ Complaint TakeNetwork(OPTIONS& Options, const std::string& Value) {
   return {};
 }
 
-Complaint TakeSmbios(OPTIONS& Options, const std::string& Path) {
+template <auto Field, auto Parse>
+Complaint TakeDump(OPTIONS& Options, const std::string& Path) {
   constexpr size_t LargestDump = 16 << 20;
-  if (Options.Smbios) return "The option is given twice";
+  if (Options.*Field) return "The option is given twice";
   std::ifstream File{Path, std::ios::binary};
   std::string Content(LargestDump, '\0');
   if (!File || File.read(Content.data(), LargestDump).bad()) return std::strerror(errno);
-  auto Dump = ParseSmbiosDump(std::string_view{Content}.substr(0, File.gcount()));
+  if (!File.eof()) return "Too large for a dump";
+  auto Dump = Parse(std::string_view{Content}.substr(0, File.gcount()));
   if (!Dump) return Dump.error();
-  Options.Smbios = *Dump;
+  Options.*Field = *Dump;
   return {};
 }
 
@@ -85,7 +87,8 @@ constexpr OPTION KnownOptions[] = {
     {"--disk", "FILE", TakeDisk, "a file as a block device; repeatable: BLK0:, BLK1: ..."},
     {"--vars", "FILE", TakeText<&OPTIONS::VariableFile>, "keeps non-volatile variables between runs"},
     {"--net", "user|tap:NAME|none", TakeNetwork, "eth0 on libslirp (the default), on a tap device, or absent"},
-    {"--smbios", "FILE", TakeSmbios, "the SMBIOS table, as dmidecode --dump-bin writes it"},
+    {"--smbios", "FILE", TakeDump<&OPTIONS::Smbios, ParseSmbiosDump>, "the SMBIOS table, as dmidecode --dump-bin writes it"},
+    {"--pci", "FILE", TakeDump<&OPTIONS::Pci, ParsePciDump>, "the PCI functions, as lspci -xxxx writes them"},
     {"--foyer", "", TakeFlag<&OPTIONS::Foyer>, "start Foyer in place of the Shell"},
     {"--images", "DIR", TakeText<&OPTIONS::Images>, "the folder of images to boot"},
     {"--help", "", TakeFlag<&OPTIONS::Help>, "show this text"},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "firmware/host/pci/pci_dump.h"
 #include "firmware/host/smbios_table.h"
 
 class Wire;
@@ -19,6 +20,7 @@ struct OPTIONS {
   std::optional<std::shared_ptr<Wire>> Network;  // where --net is given; null for no card
   std::string Images;                            // empty for the build's own
   std::optional<SMBIOS_DUMP> Smbios;
+  std::optional<PCI_DUMP> Pci;
   bool Foyer = false;
   bool Help = false;
   std::vector<std::string> StartOptions;  // the Shell's
