@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "firmware/host/machine.h"
 #include "platform/base/pages.h"
 #include "platform/base/smbios.h"
 
@@ -29,6 +30,23 @@ void PointAt(SMBIOS_TABLE_ENTRY_POINT& Entry, EFI_PHYSICAL_ADDRESS Table) {
   MendChecksum(Entry.EntryPointStructureChecksum, BytesOf(Entry));
 }
 
+// A dump names the address of its machine's event log, but does not hold the log. An erased one takes its place.
+Result<> SupplyEventLogs(ByteSpan Table) {
+  for (ByteView Rest = Table; auto Record = TakeSmbiosRecord(Rest);) {
+    auto Log = ReadAt<SMBIOS_EVENT_LOG>(Record->Fields);
+    if (!Log || Log->Header.Type != SMBIOS_TYPE_SYSTEM_EVENT_LOG || Log->AccessMethod != SMBIOS_EVENT_LOG_IN_MEMORY)
+      continue;
+    size_t Size = Log->LogHeaderStartOffset + Log->LogAreaLength;
+    bool IsReachable = Log->AccessMethodAddress - Host::PhysicalMemoryStart <= Host::PhysicalMemorySize - Size;
+    if (IsReachable || Size == 0) continue;
+    auto Erased = TRY(Pages::Allocate(Size, EfiRuntimeServicesData, UINT32_MAX));
+    Log->AccessMethodAddress = Erased.Address();
+    std::ranges::fill(Erased.Release(), 0xFF);
+    CopyBytes(Table.subspan(Record->Fields.data() - Table.data()), BytesOf(*Log));
+  }
+  return {};
+}
+
 Result<> Install(const SMBIOS_DUMP& Dump) {
   auto Memory = TRY(Pages::Allocate(EntryPointRoom + Dump.Records.size(), EfiRuntimeServicesData, UINT32_MAX));
   EFI_PHYSICAL_ADDRESS Table = Memory.Address() + EntryPointRoom;
@@ -36,6 +54,7 @@ Result<> Install(const SMBIOS_DUMP& Dump) {
   std::ranges::fill(Block, 0);
   CopyBytes(Block, Dump.EntryPoint);
   CopyBytes(Block.subspan(EntryPointRoom), Dump.Records);
+  TRY(SupplyEventLogs(Block.subspan(EntryPointRoom)));
   if (IsVersion3(Block)) {
     PointAt(*reinterpret_cast<SMBIOS_TABLE_3_0_ENTRY_POINT*>(Block.data()), Table);
     return BootServices->InstallConfigurationTable(&SMBIOS3_TABLE_GUID, Block.data());

@@ -19,7 +19,8 @@ SMBIOS_DUMP DumpOfRecords(std::vector<uint8_t> Records);
 
 SMBIOS_DUMP BuiltInSmbios();
 
-// Puts the table into physical memory, and its entry point among the configuration tables.
+// Puts the table into physical memory, and its entry point among the configuration tables. An event log that the
+// table places outside that memory is moved into it, and is empty.
 class SmbiosTable : public Host::Device {
  public:
   explicit SmbiosTable(const SMBIOS_DUMP& Dump = BuiltInSmbios());

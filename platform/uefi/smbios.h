@@ -39,6 +39,7 @@ static_assert(sizeof(SMBIOS_TABLE_3_0_ENTRY_POINT) == 24);
 inline constexpr uint8_t SMBIOS_TYPE_BIOS_INFORMATION = 0;
 inline constexpr uint8_t SMBIOS_TYPE_SYSTEM_INFORMATION = 1;
 inline constexpr uint8_t SMBIOS_TYPE_PROCESSOR_INFORMATION = 4;
+inline constexpr uint8_t SMBIOS_TYPE_SYSTEM_EVENT_LOG = 15;
 inline constexpr uint8_t SMBIOS_TYPE_MEMORY_ARRAY_MAPPED_ADDRESS = 19;
 inline constexpr uint8_t SMBIOS_TYPE_END_OF_TABLE = 127;
 
@@ -49,6 +50,21 @@ struct [[gnu::packed]] EFI_SMBIOS_TABLE_HEADER {
   uint16_t Handle;
 };
 static_assert(sizeof(EFI_SMBIOS_TABLE_HEADER) == 4);
+
+// The fields of a system event log's record that all versions have (7.16).
+struct [[gnu::packed]] SMBIOS_EVENT_LOG {
+  EFI_SMBIOS_TABLE_HEADER Header;
+  uint16_t LogAreaLength;
+  uint16_t LogHeaderStartOffset;
+  uint16_t LogDataStartOffset;
+  uint8_t AccessMethod;
+  uint8_t LogStatus;
+  uint32_t LogChangeToken;
+  uint32_t AccessMethodAddress;
+};
+static_assert(sizeof(SMBIOS_EVENT_LOG) == 20);
+
+inline constexpr uint8_t SMBIOS_EVENT_LOG_IN_MEMORY = 3;
 
 // Asks GetNext for the first record, and is its answer behind the last.
 inline constexpr uint16_t SMBIOS_HANDLE_PI_RESERVED = 0xFFFE;

@@ -12,6 +12,8 @@ extern const COMMAND LoadpciromCommand;
 extern const COMMAND MmCommand;
 extern const COMMAND SetvarCommand;
 extern const COMMAND SermodeCommand;
+extern const COMMAND PciCommand;
+extern const COMMAND SmbiosviewCommand;
 extern const COMMAND DmpstoreCommand;
 extern const COMMAND DblkCommand;
 extern const COMMAND EditCommand;
@@ -20,9 +22,9 @@ extern const COMMAND HexeditCommand;
 namespace {
 
 constexpr std::initializer_list<const COMMAND*> Commands = {
-    &SetsizeCommand,       &CompCommand,     &ModeCommand,       &MemmapCommand, &EficompressCommand,
-    &EfidecompressCommand, &DmemCommand,     &LoadpciromCommand, &MmCommand,     &SetvarCommand,
-    &SermodeCommand,       &DmpstoreCommand, &DblkCommand,       &EditCommand,   &HexeditCommand,
+    &SetsizeCommand,    &CompCommand,       &ModeCommand, &MemmapCommand, &EficompressCommand, &EfidecompressCommand,
+    &DmemCommand,       &LoadpciromCommand, &MmCommand,   &SetvarCommand, &SermodeCommand,     &PciCommand,
+    &SmbiosviewCommand, &DmpstoreCommand,   &DblkCommand, &EditCommand,   &HexeditCommand,
 };
 
 constexpr COMMAND_ALIAS Aliases[] = {{u"mem", u"dmem"}};

@@ -55,7 +55,8 @@ class PciMachine::RootBridge : public EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL {
   RootBridge(PCI_DUMP& Spaces, PCI_LOCATION First, uint32_t Unit)
       : EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL{.Mem = ProcessorAccess<&EFI_CPU_IO2_PROTOCOL::Mem>,
                                         .Io = ProcessorAccess<&EFI_CPU_IO2_PROTOCOL::Io>,
-                                        .Pci = {Thunk<&RootBridge::Access<Reading>>, Thunk<&RootBridge::Access<Writing>>},
+                                        .Pci = {Thunk<&RootBridge::Access<Reading>>,
+                                                Thunk<&RootBridge::Access<Writing>>},
                                         .GetAttributes = Thunk<&RootBridge::GetAttributes>,
                                         .Configuration = Thunk<&RootBridge::Configuration>,
                                         .SegmentNumber = First.Segment},

@@ -41,7 +41,7 @@ Result<> DumpBytes(uint64_t Source, uint64_t Address, uint64_t Size) {
 
 Result<> DumpMappedIo(uint64_t Address, uint64_t Size) {
   auto* Bridge = OrEmpty(LocateProtocol<EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL>());
-  if (!Bridge) return Fail(SHELL_NOT_FOUND, Text::MemoryNoRootBridge);
+  if (!Bridge) return Fail(SHELL_NOT_FOUND, Text::NoRootBridge);
   auto Copy = TRY(Bytes::OfSize(Size));
   if (Size > 0 && Failed(Bridge->Mem.Read(Bridge, EfiPciWidthUint8, Address, Size, Copy.data())))
     return Fail(SHELL_NOT_FOUND, Text::DmemReadFailed);

@@ -73,7 +73,7 @@ Result<> FindProtocols(ACCESS_TARGET& Target) {
   Target.Bridge = Bridge.value_or(nullptr);
   Target.Processor = OrEmpty(LocateProtocol<EFI_CPU_IO2_PROTOCOL>());
   if (Target.Bridge || !IsConfigurationSpace(Target.Kind)) return {};
-  return Bridge ? Refuse(Text::MmNoSuchBus, Target.Address) : Fail(SHELL_NOT_FOUND, Text::MemoryNoRootBridge);
+  return Bridge ? Refuse(Text::MmNoSuchBus, Target.Address) : Fail(SHELL_NOT_FOUND, Text::NoRootBridge);
 }
 
 Result<> AccessOrReport(const ACCESS_TARGET& Target, ACCESS_DIRECTION Direction, uint64_t& Value) {
