@@ -217,4 +217,14 @@ TEST_F(Form, TheSettingsOfACardThatIsGoneAreDeleted) {
   }
 }
 
+using FrontPage = MachineTest;
+
+TEST_F(FrontPage, TheDeviceManagerLeadsToThePort) {
+  Machine().Add<NetworkCard>(std::make_shared<SimulatedWire>());
+  LaunchFoyer();
+  FormUser User{*this};
+  for (const char* Row : {"Device Manager", "iSCSI Configuration", "Port"}) User.Select(Row);
+  EXPECT_EQ(User.Title(), "Port 52-54-00-12-34-56");
+}
+
 }  // namespace

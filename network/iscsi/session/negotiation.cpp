@@ -7,7 +7,7 @@
 namespace {
 
 enum class RULE {
-  NoDigest,
+  NoDigest,  // we offer none, so the answer must be "None"
   YesIfEither,
   YesIfBoth,
   Declared,  // each side says its own
