@@ -49,3 +49,11 @@ static_assert(sizeof(EFI_DRIVER_CONFIGURATION_PROTOCOL) == 32);
 struct EFI_DRIVER_CONFIGURATION2_PROTOCOL : EFI_DRIVER_CONFIGURATION_PROTOCOL {
   static constexpr EFI_GUID Guid = "BFD7DC1D-24F1-40D9-82E7-2E09BB6B4EBE"_guid;
 };
+
+// The edition of UEFI that a driver follows (UEFI 2.10, 11.8).
+struct EFI_DRIVER_SUPPORTED_EFI_VERSION_PROTOCOL {
+  static constexpr EFI_GUID Guid = "5C198761-16A8-4E69-972C-89D67954F81D"_guid;
+
+  uint32_t Length;
+  uint32_t FirmwareVersion;
+};

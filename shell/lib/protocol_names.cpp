@@ -6,6 +6,7 @@
 #include "shell/lib/collation.h"
 #include "shell/lib/hii_package.h"
 #include "shell/lib/protocols/table.h"
+#include "shell/lib/tolerate.h"
 #include "shell/protocol_messages.h"
 
 namespace {
@@ -70,9 +71,9 @@ Result<EFI_GUID> FindProtocolGuidByName(StringView Name, AsciiView Language) {
 
 Result<String> DumpProtocolInfo(EFI_HANDLE Handle, const EFI_GUID& Guid, bool Verbose) {
   const PROTOCOL_NAME_ROW* Row = FindProtocolNameEntry(Guid);
-  if (!Handle || !Row || !Row->Dump) return String{};
+  if (!Row || !Row->Dump || !OrEmpty(HandleProtocol(Handle, Guid))) return String{};
   TRY(ObtainProtocolNamesPackage());
-  return Row->Dump(Handle, Verbose);
+  return Tolerate(Row->Dump(Handle, Verbose));
 }
 
 Result<Vector<EFI_GUID>> ListKnownProtocolGuids() {

@@ -22,7 +22,7 @@ const PROTOCOL_NAME_ROW* FindProtocolNameEntry(const EFI_GUID& Guid);
 Result<String> GetProtocolDisplayName(const EFI_GUID& Guid, AsciiView Language = {});
 Result<EFI_GUID> FindProtocolGuidByName(StringView Name, AsciiView Language = {});
 
-// No text for a protocol without a dumper.
+// No text for a protocol without a dumper, or for an instance that is absent or does not answer.
 Result<String> DumpProtocolInfo(EFI_HANDLE Handle, const EFI_GUID& Guid, bool Verbose);
 
 // The GUID of every row, the added ones last. Some GUIDs have two names, and come twice.

@@ -1,6 +1,7 @@
 // One row for each name: its string, its GUID and, where the protocol can be described, its dumper.
 #include "shell/lib/protocols/table.h"
 
+#include "shell/lib/protocols/dumpers.h"
 #include "shell/protocol_messages.h"
 
 namespace {
@@ -14,9 +15,9 @@ constexpr PROTOCOL_NAME_ROW Rows[] = {
     {Name::WinNTSerialPort, "0C95A93D-A006-11D4-BCFA-0080C73C8881"_guid},
 
     // UEFI 2.0 and 2.1.
-    {Name::LoadedImage, "5B1B31A1-9562-11D2-8E3F-00A0C969723B"_guid},
-    {Name::DevicePath, "09576E91-6D3F-11D2-8E39-00A0C969723B"_guid},
-    {Name::ImageDevicePath, "BC62157E-3E33-4FEC-9920-2D3B36D750DF"_guid},
+    {Name::LoadedImage, "5B1B31A1-9562-11D2-8E3F-00A0C969723B"_guid, DumpLoadedImage},
+    {Name::DevicePath, "09576E91-6D3F-11D2-8E39-00A0C969723B"_guid, DumpDevicePath},
+    {Name::ImageDevicePath, "BC62157E-3E33-4FEC-9920-2D3B36D750DF"_guid, DumpImageDevicePath},
     {Name::DevicePathUtilities, "0379BE4E-D706-437D-B037-EDB82FB772A4"_guid},
     {Name::DevicePathToText, "8B843E20-8132-4852-90CC-551A4E4A7F1C"_guid},
     {Name::DevicePathFromText, "05C99A21-C70F-4AD2-8A5F-35DF3343F51E"_guid},
@@ -26,22 +27,22 @@ constexpr PROTOCOL_NAME_ROW Rows[] = {
     {Name::DevicePathVTUTF8, "AD15A0D6-8BEC-4ACF-A073-D01DE77E2D88"_guid},
     {Name::DriverBinding, "18A031AB-B443-4D1A-A5C0-0C09261E9F71"_guid},
     {Name::PlatformOverride, "6B30C738-A391-11D4-9A3B-0090273FC14D"_guid},
-    {Name::BusSpecificDriverOverride, "3BC1B285-8A15-4A82-AABF-4D7D13FB3265"_guid},
+    {Name::BusSpecificDriverOverride, "3BC1B285-8A15-4A82-AABF-4D7D13FB3265"_guid, DumpDriverOverride},
     {Name::DriverDiagnostics, "0784924F-E296-11D4-9A49-0090273FC14D"_guid},
     {Name::DriverDiagnostics2, "4D330321-025F-4AAC-90D8-5ED900173B63"_guid},
     {Name::ComponentName, "107A772C-D5E1-11D4-9A46-0090273FC14D"_guid},
     {Name::ComponentName2, "6A7A5CFF-E8D9-4F70-BADA-75AB3025CE14"_guid},
     {Name::PlatformtoDriverConfiguration, "642CD590-8059-4C0A-A958-C5EC07D23C4B"_guid},
-    {Name::SupportedEfiSpecVersion, "5C198761-16A8-4E69-972C-89D67954F81D"_guid},
+    {Name::SupportedEfiSpecVersion, "5C198761-16A8-4E69-972C-89D67954F81D"_guid, DumpSupportedVersion},
     {Name::SimpleTextIn, "387477C1-69C7-11D2-8E39-00A0C969723B"_guid},
     {Name::SimpleTextInEx, "DD9E7534-7762-4698-8C14-F58517A625AA"_guid},
-    {Name::SimpleTextOut, "387477C2-69C7-11D2-8E39-00A0C969723B"_guid},
+    {Name::SimpleTextOut, "387477C2-69C7-11D2-8E39-00A0C969723B"_guid, DumpTextOutput},
     {Name::SimplePointer, "31878C87-0B75-11D5-9A4F-0090273FC14D"_guid},
     {Name::AbsolutePointer, "8D59D32B-C655-4AE9-9B15-F25904992A43"_guid},
     {Name::SerialIO, "BB25CF6F-F1D4-11D2-9A0C-0090273FC1FD"_guid},
-    {Name::GraphicsOutput, "9042A9DE-23DC-4A38-96FB-7ADED080516A"_guid},
-    {Name::EDIDDiscovered, "1C0C34F6-D380-41FA-A049-8AD06C1A66AA"_guid},
-    {Name::EDIDActive, "BD8C1056-9F36-44EC-92A8-A6337F817986"_guid},
+    {Name::GraphicsOutput, "9042A9DE-23DC-4A38-96FB-7ADED080516A"_guid, DumpGraphicsOutput},
+    {Name::EDIDDiscovered, "1C0C34F6-D380-41FA-A049-8AD06C1A66AA"_guid, DumpDiscoveredEdid},
+    {Name::EDIDActive, "BD8C1056-9F36-44EC-92A8-A6337F817986"_guid, DumpActiveEdid},
     {Name::EDIDOverride, "48ECB431-FB72-45C0-A922-F458FE040BD5"_guid},
     {Name::ConsoleIn, "D3B36F2B-D551-11D4-9A46-0090273FC14D"_guid},
     {Name::ConsoleOut, "D3B36F2C-D551-11D4-9A46-0090273FC14D"_guid},
@@ -51,19 +52,19 @@ constexpr PROTOCOL_NAME_ROW Rows[] = {
     {Name::SimpleFileSystem, "964E5B22-6459-11D2-8E39-00A0C969723B"_guid},
     {Name::TapeIO, "1E93E633-D65A-459E-AB84-93D9EC266D18"_guid},
     {Name::DiskIO, "CE345171-BA0B-11D2-8E4F-00A0C969723B"_guid},
-    {Name::BlockIO, "964E5B21-6459-11D2-8E39-00A0C969723B"_guid},
+    {Name::BlockIO, "964E5B21-6459-11D2-8E39-00A0C969723B"_guid, DumpBlockIo},
     {Name::UnicodeCollation, "1D85CD7F-F43D-11D2-9A0C-0090273FC14D"_guid},
     {Name::UnicodeCollation2, "A4C751FC-23AE-4C3E-92E9-4964CF63F349"_guid},
-    {Name::PCIRootBridgeIO, "2F707EBB-4A1A-11D4-9A38-0090273FC14D"_guid},
-    {Name::PCIIO, "4CF5B200-68B8-4CA5-9EEC-B23E3F50029A"_guid},
+    {Name::PCIRootBridgeIO, "2F707EBB-4A1A-11D4-9A38-0090273FC14D"_guid, DumpRootBridge},
+    {Name::PCIIO, "4CF5B200-68B8-4CA5-9EEC-B23E3F50029A"_guid, DumpPciIo},
     {Name::SCSIPassThru, "A59E8FCF-BDA0-43BB-90B1-D3732ECAA877"_guid},
     {Name::SCSIIO, "932F47E6-2362-4002-803E-3CD54B138F85"_guid},
     {Name::ExtendedSCSIPassThru, "143B7632-B81B-4CB7-ABD3-B625A5B9BFFE"_guid},
     {Name::ISCSIInitiatorName, "59324945-EC44-4C0D-B1CD-9DB139DF070C"_guid},
-    {Name::USBIO, "2B2F68D6-0CD2-44CF-8E8B-BBA20B1B5B75"_guid},
+    {Name::USBIO, "2B2F68D6-0CD2-44CF-8E8B-BBA20B1B5B75"_guid, DumpUsbIo},
     {Name::USBHostControler, "F5089266-1AA0-4953-97D8-562F8A73B519"_guid},
     {Name::USBHostController2, "3E745226-9818-45B6-A2AC-D7CD0E8BA2BC"_guid},
-    {Name::DebugSupport, "2755590C-6F3C-42FA-9EA4-A3BA543CDA25"_guid},
+    {Name::DebugSupport, "2755590C-6F3C-42FA-9EA4-A3BA543CDA25"_guid, DumpDebugSupport},
     {Name::DebugPort, "EBA4E8D2-3858-41EC-A281-2647BA9660D0"_guid},
     {Name::Decompress, "D8117CFE-94A6-11D4-9A3A-0090273FC14D"_guid},
     {Name::AcpiTable, "FFE06BDD-6107-46A6-7BB2-5A9C7EC5275C"_guid},
@@ -145,7 +146,7 @@ constexpr PROTOCOL_NAME_ROW Rows[] = {
     {Name::UserCredential, "71EE5E94-65B9-45D5-821A-3A4D86CFE6BE"_guid},
     {Name::UserManager, "6FD5B00C-D426-4283-9887-6CF5CF1CB1FE"_guid},
     {Name::AtaPassThru, "1D3DE7F0-0807-424F-AA69-11A54E19A46F"_guid},
-    {Name::FirmwareManagement, "86C77A67-0B97-4633-A187-49104D0685C7"_guid},
+    {Name::FirmwareManagement, "86C77A67-0B97-4633-A187-49104D0685C7"_guid, DumpFirmwareManagement},
     {Name::IpSec, "DFB386F7-E100-43AD-9C9A-ED90D08A5E12"_guid},
     {Name::IpSec2, "A3979E64-ACE8-4DDC-BC07-4D66B8FD0977"_guid},
     {Name::Kms, "EC3A978D-7C4E-48FA-9ABE-6AD91CC8F811"_guid},
@@ -153,7 +154,7 @@ constexpr PROTOCOL_NAME_ROW Rows[] = {
     {Name::StorageSecurityCommand, "C88B0B6D-0DFC-49A7-9CB4-49074B4C3A78"_guid},
     {Name::UserCredential2, "E98ADB03-B8B9-4AF8-BA20-26E9114CBCE5"_guid},
     {Name::DiskIO2, "151C8EAE-7F2C-472C-9E54-9828194F6A88"_guid},
-    {Name::AdapterInfo, "E5DD1403-D622-C24E-8488-C71B17F5E802"_guid},
+    {Name::AdapterInfo, "E5DD1403-D622-C24E-8488-C71B17F5E802"_guid, DumpAdapterInformation},
 
     // UEFI 2.5 to 2.7.
     {Name::TlsServiceBinding, "952CB795-FF36-48CF-A249-4DF486D6AB8D"_guid},
@@ -173,7 +174,7 @@ constexpr PROTOCOL_NAME_ROW Rows[] = {
     {Name::UfsDeviceConfig, "B81BFAB0-0EB3-4CF9-8465-7FA986361664"_guid},
     {Name::HttpBootCallback, "BA23B311-343D-11E6-9185-5820B1D65299"_guid},
     {Name::ResetNotification, "9DA34AE0-EAF9-4BBF-8EC3-FD60226C44BE"_guid},
-    {Name::PartitionInfo, "8CF2F62C-BC9B-4821-808D-EC9EC421A1A0"_guid},
+    {Name::PartitionInfo, "8CF2F62C-BC9B-4821-808D-EC9EC421A1A0"_guid, DumpPartitionInfo},
     {Name::HiiPopup, "4311EDC0-6054-46D4-9E40-893EA952FCCC"_guid},
 
     // Platform Initialization 1.0 to 1.3.
