@@ -2,12 +2,20 @@
 #include "shell/commands/drivers/set.h"
 
 extern const COMMAND ConnectCommand;
+extern const COMMAND DevicesCommand;
+extern const COMMAND OpeninfoCommand;
 extern const COMMAND DisconnectCommand;
 extern const COMMAND ReconnectCommand;
+extern const COMMAND UnloadCommand;
+extern const COMMAND DrvdiagCommand;
+extern const COMMAND DhCommand;
+extern const COMMAND DriversCommand;
+extern const COMMAND DevtreeCommand;
+extern const COMMAND DrvcfgCommand;
 
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {&ConnectCommand, &DisconnectCommand, &ReconnectCommand};
+constexpr std::initializer_list<const COMMAND*> Commands = {&ConnectCommand, &DevicesCommand, &OpeninfoCommand, &DisconnectCommand, &ReconnectCommand, &UnloadCommand, &DrvdiagCommand, &DhCommand, &DriversCommand, &DevtreeCommand, &DrvcfgCommand, };
 
 }  // namespace
 

@@ -1,10 +1,9 @@
 // connect, disconnect and reconnect: bind drivers to controllers, take them off, and do the one after the other.
 #include "platform/base/protocol.h"
 #include "platform/uefi/device_path.h"
-#include "platform/uefi/driver_model.h"
 #include "shell/commands/drivers/arguments.h"
 #include "shell/commands/drivers/connection/consoles.h"
-#include "shell/lib/handles.h"
+#include "shell/commands/drivers/relations.h"
 
 extern const COMMAND ConnectCommand;
 extern const COMMAND DisconnectCommand;
@@ -14,8 +13,6 @@ namespace {
 constexpr COMMAND_OPTION ConnectOptions[] = {{u"-c"}, {u"-r"}};
 constexpr COMMAND_OPTION DisconnectOptions[] = {{u"-r"}, {u"-nc"}};
 constexpr COMMAND_OPTION ReconnectOptions[] = {{u"-r"}};
-
-bool IsDriver(EFI_HANDLE Handle) { return Handle && HasProtocol(Handle, EFI_DRIVER_BINDING_PROTOCOL::Guid); }
 
 // Without a controller, every handle with a device path is one. Says whether any was connected.
 Result<bool> ConnectControllers(EFI_HANDLE Controller, EFI_HANDLE Driver, bool Recursive) {
@@ -68,13 +65,11 @@ Result<SHELL_STATUS> CommandDisconnect(const ParameterPackage& Arguments) {
   if (Count > 3) return Refuse(Text::TooManyArguments);
 
   auto [Controller, Driver, Child] = TRY(ReadHandles(Arguments, RequireHandle));
-  size_t ControllerIndex = TRY(GetIndexOfHandle(Controller));
-  size_t DriverIndex = TRY(GetIndexOfHandle(Driver));
-  size_t ChildIndex = TRY(GetIndexOfHandle(Child));
-  if (Driver && !IsDriver(Driver)) return Refuse(Text::HandleNotValid, DriverIndex, u"driver handle");
+  auto Index = TRY(IndexesOf({Driver, Controller, Child}));
+  if (Driver && !IsDriver(Driver)) return Refuse(Text::HandleNotValid, Index.Driver, u"driver handle");
 
   EFI_STATUS Status = BootServices->DisconnectController(Controller, Driver, Child);
-  PrintHiiMessage(Text::TripleResult, u"Disconnect", ControllerIndex, DriverIndex, ChildIndex, Status);
+  PrintHiiMessage(Text::TripleResult, u"Disconnect", Index.Controller, Index.Driver, Index.Child, Status);
   return SummarizeStatus(Status);
 }
 
