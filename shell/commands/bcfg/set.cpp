@@ -1,9 +1,11 @@
 // The table of the set's commands.
 #include "shell/commands/bcfg/set.h"
 
+extern const COMMAND BcfgCommand;
+
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {};
+constexpr std::initializer_list<const COMMAND*> Commands = {&BcfgCommand};
 
 }  // namespace
 
