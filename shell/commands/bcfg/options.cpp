@@ -52,7 +52,8 @@ Result<LOAD_OPTION_ENTRY> DecodeListedOption(const BCFG_OPERATION& Operation, si
   if (Description.Status() == EFI_OUT_OF_RESOURCES) return EFI_OUT_OF_RESOURCES;
   if (!Attributes || !ListLength || *ListLength != 0 || !Description)
     return Refuse(Text::VariableCorrupt, Operation.VariableAt(Position).CStr());
-  return InitializeLoadOption(Operation.Order[Position], Operation.Target, *Attributes, *Description, {}, Reader.Rest());
+  return InitializeLoadOption(Operation.Order[Position], Operation.Target, *Attributes, *Description, {},
+                              Reader.Rest());
 }
 
 Result<> DumpLoadOptions(const BCFG_OPERATION& Operation, bool Verbose) {

@@ -15,7 +15,10 @@ extern const COMMAND DrvcfgCommand;
 
 namespace {
 
-constexpr std::initializer_list<const COMMAND*> Commands = {&ConnectCommand, &DevicesCommand, &OpeninfoCommand, &DisconnectCommand, &ReconnectCommand, &UnloadCommand, &DrvdiagCommand, &DhCommand, &DriversCommand, &DevtreeCommand, &DrvcfgCommand, };
+constexpr std::initializer_list<const COMMAND*> Commands = {
+    &ConnectCommand, &DevicesCommand, &OpeninfoCommand, &DisconnectCommand, &ReconnectCommand, &UnloadCommand,
+    &DrvdiagCommand, &DhCommand,      &DriversCommand,  &DevtreeCommand,    &DrvcfgCommand,
+};
 
 }  // namespace
 

@@ -19,10 +19,22 @@ constexpr size_t ShortPathLength = 30;
 // No text for a type without a name.
 AsciiView GetMemoryTypeName(EFI_MEMORY_TYPE Type) {
   static constexpr const char* Names[] = {
-      "EfiReservedMemoryType", "EfiLoaderCode", "EfiLoaderData", "EfiBootServicesCode", "EfiBootServicesData",
-      "EfiRuntimeServicesCode", "EfiRuntimeServicesData", "EfiConventionalMemory", "EfiUnusableMemory",
-      "EfiACPIReclaimMemory", "EfiACPIMemoryNVS", "EfiMemoryMappedIO", "EfiMemoryMappedIOPortSpace", "EfiPalCode",
-      nullptr, "EfiMaxMemoryType",
+      "EfiReservedMemoryType",
+      "EfiLoaderCode",
+      "EfiLoaderData",
+      "EfiBootServicesCode",
+      "EfiBootServicesData",
+      "EfiRuntimeServicesCode",
+      "EfiRuntimeServicesData",
+      "EfiConventionalMemory",
+      "EfiUnusableMemory",
+      "EfiACPIReclaimMemory",
+      "EfiACPIMemoryNVS",
+      "EfiMemoryMappedIO",
+      "EfiMemoryMappedIOPortSpace",
+      "EfiPalCode",
+      nullptr,
+      "EfiMaxMemoryType",
   };
   return ViewOf(Type < std::size(Names) ? Names[Type] : nullptr);
 }

@@ -133,7 +133,8 @@ class DriverConfigurator {
 
   bool Start(EFI_HANDLE Controller) {
     const EFI_HANDLE Drivers[] = {Driver, nullptr};
-    return Check("ConnectController", BootServices->ConnectController(Controller, Drivers, nullptr, /*Recursive=*/true));
+    return Check("ConnectController",
+                 BootServices->ConnectController(Controller, Drivers, nullptr, /*Recursive=*/true));
   }
 
   // These two say whether the status is a success.

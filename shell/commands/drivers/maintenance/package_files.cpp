@@ -58,7 +58,8 @@ Result<> UpdateByDevicePath(DATABASE& Database, ByteView List) {
   for (DevicePathView Path : TRY(DevicePathsIn(List))) {
     EFI_HII_HANDLE Handle = TRY(Tolerate(FindHiiHandleByDevicePath(Path, Database)));
     if (!Handle) {
-      PrintHiiMessage(Text::PackagesSkipped, TRY(DevicePathToText(Path, /*DisplayOnly=*/true, /*AllowShortcuts=*/true)));
+      PrintHiiMessage(Text::PackagesSkipped,
+                      TRY(DevicePathToText(Path, /*DisplayOnly=*/true, /*AllowShortcuts=*/true)));
       continue;
     }
     TRY(Update(Database, Handle, List));
