@@ -55,7 +55,7 @@ Result<String> MapFileSystems() {
   auto Devices = TRY(SortedDevicesWith(FileSystemGuid));
   auto Table = TRY(BuildConsistentMapTable());
   for (DevicePathView Device : Devices) {
-    auto Name = TRY(MakeDefaultMapName(false));
+    auto Name = TRY(MakeDefaultMapName(/*Block=*/false));
     TRY(AddMapping(Name, Device));
     if (!SearchPath.empty()) TRY(SearchPath.Append(u';'));
     TRY(AppendFormat(SearchPath, u"%s\\efi\\tools\\;%s\\efi\\boot\\;%s\\", Name, Name, Name));
@@ -68,7 +68,7 @@ Result<String> MapFileSystems() {
 
 Result<> MapBlockDevices() {
   auto Devices = TRY(SortedDevicesWith(EFI_BLOCK_IO_PROTOCOL::Guid));
-  for (DevicePathView Device : Devices) TRY(AddMapping(TRY(MakeDefaultMapName(true)), Device));
+  for (DevicePathView Device : Devices) TRY(AddMapping(TRY(MakeDefaultMapName(/*Block=*/true)), Device));
   return {};
 }
 
@@ -90,7 +90,7 @@ Result<> AdoptCurrentDirectory(bool HadCurrentMapping) {
 Result<> ChangeDirectory(DEVICE_MAPPING& Mapping, StringView Directory, bool MakeCurrent) {
   auto Copy = TRY(String::From(TrimEnd(Directory, u"\\")));
   if (MakeCurrent) {
-    TRY(StoreShellVariable(CurrentDirectoryVariable, TRY(Concatenate({Mapping.Name, Copy})), true));
+    TRY(StoreShellVariable(CurrentDirectoryVariable, TRY(Concatenate({Mapping.Name, Copy})), /*Volatile=*/true));
     CurrentMapping = &Mapping;
   }
   Mapping.CurrentDirectory = std::move(Copy);
@@ -104,7 +104,7 @@ Result<> BuildInitialMappings() {
   ReleaseMappings();
   auto SearchPath = TRY(MapFileSystems());
   TRY(MapBlockDevices());
-  auto Stored = StoreShellVariable(u"path", SearchPath, true);
+  auto Stored = StoreShellVariable(u"path", SearchPath, /*Volatile=*/true);
   if (!SearchPath.empty()) TRY(Stored);
   TRY(AdoptCurrentDirectory(HadCurrentMapping));
   return MapList.empty() ? EFI_NOT_FOUND : EFI_SUCCESS;
@@ -195,8 +195,8 @@ Result<> SetCurrentDirectory(StringView Directory) {
   DEVICE_MAPPING* Mapping = Name.empty() ? CurrentMapping : FindMapping(Name);
   if (!Mapping) return EFI_NOT_FOUND;
   bool NameAlone = !Name.empty() && Path == Name;
-  return ChangeDirectory(*Mapping, NameAlone ? Mapping->CurrentDirectory.View() : Path.View().substr(Name.size()),
-                         true);
+  StringView Below = NameAlone ? Mapping->CurrentDirectory.View() : Path.View().substr(Name.size());
+  return ChangeDirectory(*Mapping, Below, /*MakeCurrent=*/true);
 }
 
 Result<> SetCurrentDirectory(StringView Name, StringView Directory) {
@@ -208,7 +208,11 @@ Result<> SetCurrentDirectory(StringView Name, StringView Directory) {
   return ChangeDirectory(*Mapping, Path, Mapping == CurrentMapping);
 }
 
+void RepublishCurrentDirectory() {
+  if (CurrentMapping) Ignore(ChangeDirectory(*CurrentMapping, CurrentMapping->CurrentDirectory, /*MakeCurrent=*/true));
+}
+
 void ClearCurrentMapping() {
   CurrentMapping = nullptr;
-  Ignore(StoreShellVariable(CurrentDirectoryVariable, {}, true));
+  Ignore(StoreShellVariable(CurrentDirectoryVariable, {}, /*Volatile=*/true));
 }

@@ -42,5 +42,8 @@ Result<> SetCurrentDirectory(StringView Directory);
 // For the mapping of that name, from its root. The current mapping stays the one that it is.
 Result<> SetCurrentDirectory(StringView Name, StringView Directory);
 
+// Sets "cwd" from the current mapping again, as a nested Shell leaves its own directory in the store.
+void RepublishCurrentDirectory();
+
 // Leaves the Shell without a current directory, and deletes "cwd".
 void ClearCurrentMapping();

@@ -81,7 +81,7 @@ Result<ParameterPackage> ParseParameterVector(std::span<const COMMAND_OPTION> Ta
     } else if (ValuesExpected > 0 && !IsOptionLikeWord(Word, AllowNegativeNumbers, TimeExpected)) {
       TRY(Package.AddWordToLastOption(Word));
       --ValuesExpected;
-    } else if (IsOptionLikeWord(Word, AllowNegativeNumbers, false)) {
+    } else if (IsOptionLikeWord(Word, AllowNegativeNumbers, /*TimeNumbers=*/false)) {
       Problem = Word;
       return EFI_VOLUME_CORRUPTED;
     } else {

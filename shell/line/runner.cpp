@@ -80,6 +80,7 @@ Result<> RunInternalCommand(StringView Name, StringView Line, EFI_STATUS* ExitCo
 Result<> RunImage(StringView Path, StringView Line, EFI_STATUS* ExitCode) {
   EFI_STATUS ImageStatus = EFI_SUCCESS;
   auto Launched = ExecuteImageByDevicePath(ThisImage, TRY(ToDevicePath(Path)), Line, nullptr, &ImageStatus);
+  RepublishCurrentDirectory();
   RecordResult(Launched ? ImageStatus : Launched.Status(), ExitCode);
   return Launched;
 }
@@ -128,16 +129,15 @@ EFI_STATUS RunExpandedLine(StringView Line, EFI_STATUS* ExitCode, PIPE_ENDS Pipe
 EFI_STATUS ExecuteOneCommandLine(StringView CommandLine, EFI_STATUS* ExitCode, PIPE_ENDS Pipes) {
   StringView Text = Trim(CutComment(CommandLine));
   if (Text.empty()) return EFI_SUCCESS;
-  if (Nesting == MaxNesting || NestingExhausted) {
-    if (!std::exchange(NestingExhausted, true)) ReportLineError(EFI_OUT_OF_RESOURCES);
-    RecordResult(EFI_OUT_OF_RESOURCES, ExitCode);
-    return EFI_OUT_OF_RESOURCES;
-  }
+  NestingExhausted |= Nesting == MaxNesting;
+  if (NestingExhausted) return EFI_OUT_OF_RESOURCES;
 
   ++Nesting;
   auto Line = ExpandCommandLine(Text);
   EFI_STATUS Status = Line ? RunExpandedLine(*Line, ExitCode, Pipes) : ReportLineError(Line.Status());
-  if (--Nesting == 0 && std::exchange(NestingExhausted, false) && ExitCode) *ExitCode = EFI_OUT_OF_RESOURCES;
+  // The outermost line reports it, as the output of those within may lead into a pipe.
+  if (--Nesting == 0 && std::exchange(NestingExhausted, false))
+    RecordResult(ReportLineError(EFI_OUT_OF_RESOURCES), ExitCode);
   return Status;
 }
 

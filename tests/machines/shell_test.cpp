@@ -52,7 +52,7 @@ y
 went on
 ver: Unknown flag - '-bad'
 0x2 FS0:
-Script Error Status: Out of Resources (line number 1)
+Command Error Status: Out of Resources
 )";
 
 TEST_P(Shell, OneScriptGivesTheSameText) {

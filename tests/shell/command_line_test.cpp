@@ -343,8 +343,10 @@ TEST_F(ScriptRunner, RefusesOverLongLinesAndBinaryFiles) {
 }
 
 TEST_F(ScriptRunner, StopsAScriptThatCallsItselfWithoutEnd) {
-  EXPECT_EQ(RunScript({"test.nsh", "test.nsh"}), "Script Error Status: Out of Resources (line number 1)\n");
-  EXPECT_EQ(LastError(), SHELL_OUT_OF_RESOURCES);
+  for (const char* Line : {"test.nsh", "test.nsh | test.nsh"}) {
+    EXPECT_EQ(RunScript({Line, Line}), "Command Error Status: Out of Resources\n") << Line;
+    EXPECT_EQ(LastError(), SHELL_OUT_OF_RESOURCES);
+  }
   EXPECT_EQ(RunScript({"echo well"}), "well\n");
   EXPECT_THAT(RunScript({"fs1:\\Shell.efi -nomap -noversion -exit fs0:\\test.nsh"}), HasSubstr("Out of Resources"));
   EXPECT_TRUE(AtPrompt());

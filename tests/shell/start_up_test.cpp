@@ -93,7 +93,8 @@ TEST_F(StartUp, ANestedShellBorrowsTheProtocolsAndGivesThemBack) {
   EXPECT_EQ(LastError(), SHELL_INVALID_PARAMETER);
   EXPECT_EQ(Variable("said"), "ver: Unknown flag - '-bad'");
   EXPECT_EQ(&Protocol(), Outer);
-  EXPECT_EQ(Variable("cwd"), "FS0:");
+  Run(Nested + " -exit fs1:");
+  EXPECT_EQ(Variable("cwd"), "FS0:") << "or the next nested Shell would work in the wrong directory";
 
   PutFile("lines", "echo one\r\necho two");
   SetVariable("line", "echo three");
