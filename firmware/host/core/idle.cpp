@@ -69,8 +69,9 @@ bool Sleep(Duration Longest) {
 
 void Rest() { Sleep(Idler->Virtual ? VirtualRest : RealRest); }
 
+// The firmware may be suspended in here while a test adds devices, which moves the list.
 void AnnounceKeyWait(bool Timed) {
-  for (auto& Listener : Devices()) Listener->OnKeyWait(Timed);
+  for (size_t Index = 0; Index < Devices().size(); ++Index) Devices()[Index]->OnKeyWait(Timed);
 }
 
 void RestForKey() {
