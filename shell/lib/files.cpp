@@ -100,12 +100,6 @@ Result<> MakeParentDirectory(StringView Path) {
   return {};
 }
 
-Result<> DeleteFileIfExists(StringView Path) {
-  auto Doomed = OpenFileByPathText(Path, OpenToWrite);
-  if (Doomed.Status() == EFI_NOT_FOUND) return {};
-  return TRY(Doomed).Delete();
-}
-
 Result<uint64_t> QueryOpenFileSize(const File& Opened) {
   auto Info = Opened.Info();
   if (!Info) return Info.error() == EFI_OUT_OF_RESOURCES ? EFI_OUT_OF_RESOURCES : EFI_DEVICE_ERROR;

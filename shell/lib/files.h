@@ -43,9 +43,6 @@ Result<ShellFile> MakeDirectoryByPath(StringView Path);
 // Tries to; whether the directory is there shows when the file is opened.
 Result<> MakeParentDirectory(StringView Path);
 
-// It is no error if there is no such file.
-Result<> DeleteFileIfExists(StringView Path);
-
 Result<uint64_t> QueryOpenFileSize(const File& Opened);
 
 // EFI_NOT_FOUND for a file that is no directory; EFI_INVALID_PARAMETER for one that cannot tell, such as "NUL".

@@ -163,9 +163,3 @@ Result<> FileReplacement::ExchangeByCopying(ShellFile& Old) {
   }
   return Outcome;
 }
-
-Result<> ReplaceFile(StringView Path, ByteView Content) {
-  auto Replacement = TRY(FileReplacement::Begin(Path));
-  TRY(Replacement.Write(Content));
-  return Replacement.Commit();
-}

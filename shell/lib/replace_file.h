@@ -37,6 +37,3 @@ class FileReplacement {
   ShellFile DraftFile;
   EFI_STATUS WriteStatus = EFI_SUCCESS;
 };
-
-// For content that is at hand as a whole.
-Result<> ReplaceFile(StringView Path, ByteView Content);

@@ -1,6 +1,7 @@
 // From the Shell's entry point to its prompt, and out again.
 #include "platform/base/variable.h"
 #include "platform/uefi/collation.h"
+#include "platform/uefi/hii.h"
 #include "shell/lib/environment.h"
 #include "tests/shell/probe_commands.h"
 
@@ -120,6 +121,20 @@ TEST_F(StartUp, NeedsACollationButNoVolume) {
   EXPECT_EQ(TakeOutput(), "ran\n");
   EXPECT_EQ(RunWithout(EFI_UNICODE_COLLATION_PROTOCOL::Guid), EFI_NOT_FOUND);
   EXPECT_EQ(TakeOutput(), "");
+}
+
+TEST_F(StartUp, LeavesOutASetWhoseMessagesAreRefused) {
+  EXPECT_EQ(Run("echo %profiles%"), ";Driver1;Debug1;network1;\n");
+  auto* Database = LocateProtocol<EFI_HII_DATABASE_PROTOCOL>().value();
+  static decltype(Database->NewPackageList) Register;
+  Register = Database->NewPackageList;
+  Database->NewPackageList = [](auto* This, auto* List, EFI_HANDLE Driver, EFI_HII_HANDLE* Handle) {
+    bool IsDebugSet = *ReadAt<EFI_GUID>(BytesOf(*List)) == "25F200AA-D3CB-470A-BF51-E7D162D22E6F"_guid;
+    return IsDebugSet ? EFI_DEVICE_ERROR : Register(This, List, Driver, Handle);
+  };
+  PutFile("look.nsh", "@echo %profiles%\n@dmem");
+  EXPECT_EQ(Run("fs1:\\Shell.efi -nomap -noversion -exit look.nsh"),
+            ";Driver1;Install1;network1;\n" + NotRecognized("dmem"));
 }
 
 TEST_F(StartUp, GivesEverythingBackWhicheverAllocationFails) {

@@ -111,6 +111,11 @@ TEST_F(Help, ReadsTheFirstPageOfAManFile) {
   EXPECT_EQ(HelpText("fs0:\\tool.EFI", nullptr), "A tool.\r\n\r\nNone.\r\n");
   EXPECT_EQ(HelpText("tool2", u"OPTIONS,BUGS"), "None.\r\n");
   EXPECT_EQ(HelpText("other", nullptr), testing::PrintToString(EFI_NOT_FOUND));
+
+  // Off the search path, the root of the Shell's own device still serves.
+  PutImage("Shell", "Shell.efi");
+  PutFile("ask.nsh", "@echo -off\nset -d path\nfs1:\nhelp tool");
+  EXPECT_EQ(Run("Shell.efi -nomap -noversion -exit ask.nsh"), "A tool.\n");
 }
 
 TEST_F(Help, SurvivesDamagedPages) {

@@ -11,6 +11,12 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
+Result<> ReplaceFile(StringView Path, ByteView Content) {
+  auto Replacement = TRY(FileReplacement::Begin(Path));
+  TRY(Replacement.Write(Content));
+  return Replacement.Commit();
+}
+
 class Replacing : public ShellTest, public testing::WithParamInterface<bool> {
  protected:
   Replacing() : ShellTest({.Volumes = 2}) { Prepare(); }
