@@ -1,3 +1,4 @@
+// Loading the two parts, and the look-ups and walks that span them.
 #include "pcd/database.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Following the offsets in one part's tables.
 #include "pcd/database_part.h"
 
 Result<DatabasePart> DatabasePart::Load(ByteSpan Memory, ByteView SkuImage) {

@@ -1,3 +1,4 @@
+// The members of the four protocols, which check their arguments and call in.
 #include "pcd/protocols.h"
 
 #include "pcd/values.h"

@@ -1,3 +1,4 @@
+// Reading and writing the tokens' values, in the database or in variables, and the callbacks that hear of a write.
 #include "pcd/values.h"
 
 #include "platform/base/event.h"

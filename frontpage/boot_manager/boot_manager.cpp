@@ -91,6 +91,7 @@ Result<> BootManager::OpenMenu() {
 }
 
 Result<> BootManager::ListOptions() {
+  Strings.Rewind();
   OPCODE_BUFFER Opcodes;
   std::optional<uint16_t> OpenGroup;
   EFI_QUESTION_ID Question = 0;
@@ -100,7 +101,7 @@ Result<> BootManager::ListOptions() {
     if (auto Group = LegacyTypeOf(Option); Group != OpenGroup) {
       if (std::exchange(OpenGroup, Group)) TRY(AppendOpcode(Opcodes, Ifr::End()));
       if (Group)
-        TRY(AppendOpcode(Opcodes, Ifr::Opening(Ifr::Subtitle(TRY(AddString(LegacyTitles[LegacyGroupOf(*Group)]))))));
+        TRY(AppendOpcode(Opcodes, Ifr::Opening(Ifr::Subtitle(TRY(Strings.Add(LegacyTitles[LegacyGroupOf(*Group)]))))));
     }
     TRY(AppendOption(Opcodes, Question, Option));
   }
@@ -109,8 +110,8 @@ Result<> BootManager::ListOptions() {
 }
 
 Result<> BootManager::AppendOption(OPCODE_BUFFER& Opcodes, EFI_QUESTION_ID Question, const LOAD_OPTION_ENTRY& Option) {
-  EFI_STRING_ID Description = TRY(AddString(Option.Description));
-  EFI_STRING_ID Path = TRY(AddString(TRY(Concatenate({u"Device Path : ", TRY(DevicePathToText(Option.FilePath))}))));
+  EFI_STRING_ID Description = TRY(Strings.Add(Option.Description));
+  EFI_STRING_ID Path = TRY(Strings.Add(TRY(Concatenate({u"Device Path : ", TRY(DevicePathToText(Option.FilePath))}))));
   return AppendOpcode(Opcodes, Ifr::Action({Question, Description, Path}));
 }
 

@@ -3,7 +3,7 @@
 
 #include "frontpage/bootoption/load_option.h"
 #include "frontpage/console_geometry.h"
-#include "hii/form_set.h"
+#include "frontpage/string_pool.h"
 
 class BootManager final : public FormSet {
  public:
@@ -19,4 +19,5 @@ class BootManager final : public FormSet {
   Result<> BootOption(EFI_QUESTION_ID Question);
 
   SCREEN_GEOMETRY BootGeometry = ReadConsoleGeometry();
+  StringPool Strings{*this};
 };

@@ -10,6 +10,8 @@ namespace {
 
 constexpr unsigned Hex = 16;
 
+constinit size_t UnpackedConfigurations = 0;
+
 struct BLOCK_RANGE {
   size_t Offset;
   size_t Width;
@@ -121,6 +123,7 @@ EFI_STATUS OnConfigToBlock(const EFI_HII_CONFIG_ROUTING_PROTOCOL*, const char16_
                            size_t* BlockSize, const char16_t** Progress) {
   if (Progress) *Progress = Configuration;
   if (!Configuration || !BlockSize || !Progress) return EFI_INVALID_PARAMETER;
+  ++UnpackedConfigurations;
   StringView Rest = Configuration;
   auto Needed = ConfigToBlock(Rest, {Block, Block ? *BlockSize : 0});
   *Progress = Rest.data();
@@ -173,5 +176,7 @@ Result<size_t> ConfigToBlock(StringView& Configuration, ByteSpan Block) {
   }
   return Needed;
 }
+
+size_t CountUnpackedConfigurations() { return UnpackedConfigurations; }
 
 Result<> InstallConfigRouting() { return InstallOrReplace(RoutingProtocol); }

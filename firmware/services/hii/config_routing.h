@@ -11,3 +11,6 @@ Result<String> BlockToConfig(StringView& Request, ByteView Block);
 
 // Writes the values that fit into Block, and returns the size that all of them need.
 Result<size_t> ConfigToBlock(StringView& Configuration, ByteSpan Block);
+
+// How often the protocol's ConfigToBlock has been called.
+size_t CountUnpackedConfigurations();

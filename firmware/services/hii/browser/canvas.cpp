@@ -58,7 +58,8 @@ void Canvas::PutHints(std::initializer_list<KEY_HINT> Hints) {
   constexpr size_t Gap = 3;
   size_t Row = Height - 1;
   Fill(0, Row, Colours::Plain, Width);
-  for (size_t Column = 1; const auto& [Key, Meaning] : Hints) {
+  for (size_t Column = 1; const KEY_HINT& Hint : Hints) {
+    StringView Key = Hint.Key.Text(), Meaning = Hint.Meaning.Text();
     if (Key.empty()) continue;
     Put(Column, Row, Colours::Key, Key);
     Column += Key.size() + 1;

@@ -2,7 +2,7 @@
 // nothing is ever cleared first, so that a serial terminal does not flicker.
 #pragma once
 
-#include "platform/base/string.h"
+#include "firmware/services/hii/browser/phrases.h"
 #include "platform/uefi/console.h"
 
 namespace Colours {
@@ -21,8 +21,8 @@ inline constexpr uint8_t DialogWarning = EFI_YELLOW | EFI_BACKGROUND_RED;
 }  // namespace Colours
 
 struct KEY_HINT {
-  StringView Key;
-  StringView Meaning;
+  PHRASE Key;
+  PHRASE Meaning;
 };
 
 class Canvas {

@@ -10,7 +10,8 @@ namespace {
 constexpr size_t Margin = 2;  // the frame and a blank, on either side
 constexpr size_t MinWindowWidth = 24;
 constexpr size_t RowsAroundWindow = 6;
-constexpr KEY_HINT CancelHint{u"Esc", u"Cancel"};
+constexpr KEY_HINT AcceptHint{Keys::Enter, Phrases::Accept};
+constexpr KEY_HINT CancelHint{Keys::Escape, Phrases::Cancel};
 
 // A framed space in the middle of the screen, as large as asked if the screen allows.
 class Window {
@@ -66,7 +67,7 @@ Result<std::optional<size_t>> WalkList(Canvas& Screen, StringView Title, std::sp
   size_t Widest = 0;
   for (const CHOICE& Choice : Choices) Widest = std::max(Widest, Choice.Name.size());
   Window Frame{Screen, Title, Widest, Choices.size()};
-  Screen.PutHints({{u"↑↓", u"Move"}, {Movable ? u"+ -" : u"", u"Raise, lower"}, {u"Enter", u"Accept"}, CancelHint});
+  Screen.PutHints({{Keys::Arrows, Phrases::Move}, {Movable ? Keys::Signs : PHRASE{}, Phrases::Reorder}, AcceptHint, CancelHint});
 
   for (size_t First = 0;;) {
     First = std::clamp(First, std::max(Chosen + 1, Frame.Height) - Frame.Height, Chosen);
@@ -101,10 +102,10 @@ class InputLine {
     TRY(Text.Reserve(MaxLength()));
     TRY(Text.Append(Current));
     Position = Text.size();
-    auto Rule = TRY(
-        Format(Kind == INPUT_KIND::Number ? "From %u to %u" : "%u to %u characters", Limits.Minimum, Limits.Maximum));
+    const PHRASE& Wording = Kind == INPUT_KIND::Number ? Phrases::NumberLimits : Phrases::LengthLimits;
+    auto Rule = TRY(Format(Wording.Text(), Limits.Minimum, Limits.Maximum));
     Window Frame{Screen, Title, std::max(MaxLength() + 1, Rule.size()), 2};
-    Screen.PutHints({{u"Enter", u"Accept"}, CancelHint});
+    Screen.PutHints({AcceptHint, CancelHint});
 
     for (bool Refused = false;;) {
       Frame.Clear();
@@ -172,17 +173,18 @@ class InputLine {
 
 Result<> Tell(Canvas& Screen, StringView Text) {
   DrawMessage(Screen, Text);
-  Screen.PutHints({{u"Any key", u"Continue"}});
+  Screen.PutHints({{Keys::Any, Phrases::Continue}});
   return Screen.ShowAndReadKey().Status();
 }
 
 Result<SAVE_ANSWER> AskWhetherToSave(Canvas& Screen) {
-  DrawMessage(Screen, u"There are unsaved changes. Save them? (Y/N)");
-  Screen.PutHints({{u"Y", u"Save"}, {u"N", u"Discard"}, CancelHint});
+  DrawMessage(Screen, Phrases::SaveQuestion.Text());
+  Screen.PutHints({{Keys::Yes, Phrases::Save}, {Keys::No, Phrases::Discard}, CancelHint});
   while (true) {
     EFI_INPUT_KEY Key = TRY(Screen.ShowAndReadKey());
-    if (ToUpper(Key.UnicodeChar) == u'Y') return SAVE_ANSWER::Save;
-    if (ToUpper(Key.UnicodeChar) == u'N') return SAVE_ANSWER::Discard;
+    char16_t Letter = ToUpper(Key.UnicodeChar);
+    if (Keys::Yes.Text().contains(Letter) || Keys::Yes.English.contains(Letter)) return SAVE_ANSWER::Save;
+    if (Keys::No.Text().contains(Letter)) return SAVE_ANSWER::Discard;
     if (Key.ScanCode == SCAN_ESC) return SAVE_ANSWER::Stay;
   }
 }

@@ -1,6 +1,7 @@
 // The working copy of a form set's values, and the calls to its configuration access protocol (UEFI 2.10, 35.5).
 #include "firmware/services/hii/browser/open_form_set.h"
 
+#include "firmware/services/hii/browser/phrases.h"
 #include "firmware/services/hii/config_routing.h"
 #include "platform/base/config_string.h"
 #include "platform/base/device_path.h"
@@ -45,7 +46,9 @@ Result<> OpenFormSet::Refresh() {
 Result<> OpenFormSet::ChooseLanguage() {
   auto Supported = TRY(FetchSizedText<char>(
       [&](size_t* Size, char* List) { return Strings->GetLanguages(Strings, Handle, List, Size); }));
-  Language = TRY(AsciiString::From(GetBestLanguage(Supported, {TRY(ReadPlatformLanguage()), Supported})));
+  auto Wish = TRY(ReadPlatformLanguage());
+  ChoosePhraseLanguage(Wish);
+  Language = TRY(AsciiString::From(GetBestLanguage(Supported, {Wish, Supported})));
   return {};
 }
 
@@ -77,7 +80,7 @@ Result<> OpenFormSet::AddVarStore(const VARSTORE_DECLARATION& Declaration) {
   const EFI_IFR_VARSTORE& Record = Declaration.Record;
   TRY(Storages.Append(
       {Record.VarStoreId, 0, Record.Guid, TRY(Widen(Declaration.Name)), TRY(Bytes::OfSize(Record.Size))}));
-  auto Extracted = Extract(Storages.back());
+  auto Extracted = Extract(Storages.back(), Storages.back().Data);
   if (Extracted.Status() != EFI_NOT_FOUND) return Extracted;
 
   for (const FORM& Form : Forms.Forms)
@@ -163,22 +166,39 @@ void OpenFormSet::Discard(std::optional<EFI_FORM_ID> Form) {
   });
 }
 
-Result<bool> OpenFormSet::Submit() {
+// Some owners act only in their callbacks, and answer RouteConfig with success all the same. That the values do not come
+// back is no proof of it, as a commit may use them up; that the owner has not even unpacked them is.
+Result<SUBMISSION> OpenFormSet::Submit(SAVER Saver) {
   bool TakesReset = Edits.FindIf([&](const EDIT& Edit) {
     return (Edit.Question.Question.Flags & EFI_IFR_FLAG_RESET_REQUIRED) && IsUnsaved(Edit);
   });
+  size_t Unpacked = CountUnpackedConfigurations();
   for (const STORAGE& Storage : Storages)
     if (Storage.Id) TRY(Route(Storage));
+  if (Saver == SAVER::User && CountUnpackedConfigurations() == Unpacked && !TRY(OwnerHasEdits()))
+    return SUBMISSION::Ignored;
   Edits.Clear();
   WasSubmitted = true;
-  return TakesReset;
+  return TakesReset ? SUBMISSION::TakesReset : SUBMISSION::Saved;
+}
+
+Result<bool> OpenFormSet::OwnerHasEdits() {
+  for (const EDIT& Edit : Edits) {
+    if (!IsUnsaved(Edit)) continue;
+    const STORAGE& Storage = *StorageOf(Edit.Question);
+    auto Stored = TRY(Bytes::From(Storage.Data));
+    if (auto Extracted = Extract(Storage, Stored); Extracted.Status() != EFI_NOT_FOUND) TRY(Extracted);
+    ByteView Value = ValueOf(Edit.Question);
+    if (!EqualBytes(Value, TRY(SliceAt(Stored, Edit.Question.Question.VarOffset, Value.size())))) return false;
+  }
+  return true;
 }
 
 // The owner may have tidied the values or rebuilt its forms, so that a value of before would now mean something else.
 Result<> OpenFormSet::ReadBackSubmitted() {
   if (!std::exchange(WasSubmitted, false)) return {};
   for (STORAGE& Storage : Storages)
-    if (auto Extracted = Storage.Id ? Extract(Storage) : Result<>{}; Extracted.Status() != EFI_NOT_FOUND)
+    if (auto Extracted = Storage.Id ? Extract(Storage, Storage.Data) : Result<>{}; Extracted.Status() != EFI_NOT_FOUND)
       TRY(Extracted);
   return {};
 }
@@ -188,7 +208,7 @@ Result<String> OpenFormSet::FormatRequest(const STORAGE& Storage) const {
   return FormatBlockRequest(Header, Storage.Data.size());
 }
 
-Result<> OpenFormSet::Extract(STORAGE& Storage) {
+Result<> OpenFormSet::Extract(const STORAGE& Storage, ByteSpan Values) {
   auto* Owner = OrEmpty(HandleProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>(Driver));
   if (!Owner) return EFI_NOT_FOUND;
   auto Request = TRY(FormatRequest(Storage));
@@ -196,8 +216,8 @@ Result<> OpenFormSet::Extract(STORAGE& Storage) {
   char16_t* Results = nullptr;
   TRY(Owner->ExtractConfig(Owner, Request.CStr(), &Progress, &Results));
   auto Answer = String::Adopt(Results);
-  StringView Values = Answer.View().substr(0, Answer.View().find(u"&GUID="));  // alternative values may follow
-  return ConfigToBlock(Values, Storage.Data).Status();
+  StringView Current = Answer.View().substr(0, Answer.View().find(u"&GUID="));  // alternative values may follow
+  return ConfigToBlock(Current, Values).Status();
 }
 
 Result<> OpenFormSet::Route(const STORAGE& Storage) {

@@ -20,6 +20,11 @@ struct OWNER_REPLY {
   EFI_BROWSER_ACTION_REQUEST Request = EFI_BROWSER_ACTION_REQUEST_NONE;
 };
 
+// Who asks for a save. An owner that does has dealt with the values already.
+enum class SAVER { User, Owner };
+
+enum class SUBMISSION { Saved, TakesReset, Ignored };
+
 class OpenFormSet {
  public:
   // Wanted is the form set's own GUID or one of its classes.
@@ -48,8 +53,8 @@ class OpenFormSet {
   bool HasUnsavedChanges(std::optional<EFI_FORM_ID> Form);
   void Discard(std::optional<EFI_FORM_ID> Form);
 
-  // Hands every varstore to the owner; the next Refresh reads it back. Returns whether a saved change takes a reset.
-  Result<bool> Submit();
+  // Hands every varstore to the owner; the next Refresh reads it back. Changes that are ignored stay unsaved.
+  Result<SUBMISSION> Submit(SAVER Saver);
 
   // Tells the owner of an action on a question, whose value is or would be Value. The owner may change a number there.
   Result<OWNER_REPLY> CallOwner(EFI_BROWSER_ACTION Action, const STATEMENT& Question, ByteSpan Value);
@@ -60,12 +65,13 @@ class OpenFormSet {
     Bytes OldValue;
   };
 
+  Result<bool> OwnerHasEdits();
   Result<> ReadBackSubmitted();
   Result<> AddMissingStorages();
   Result<> AddVarStore(const VARSTORE_DECLARATION& Declaration);
   STORAGE* StorageOf(const STATEMENT& Question);
   Result<String> FormatRequest(const STORAGE& Storage) const;
-  Result<> Extract(STORAGE& Storage);
+  Result<> Extract(const STORAGE& Storage, ByteSpan Values);
   Result<> Route(const STORAGE& Storage);
   bool Evaluate(ByteView Expression);
   bool IsUnsaved(const EDIT& Edit) { return !EqualBytes(ValueOf(Edit.Question), Edit.OldValue); }

@@ -21,7 +21,7 @@ Result<String> DescribeValue(OpenFormSet& FormSet, const STATEMENT& Statement) {
     case EFI_IFR_CHECKBOX_OP: return String::From(NumberIn(Value) ? u"[X]" : u"[ ]");
     case EFI_IFR_NUMERIC_OP: return Format("[%u]", NumberIn(Value));
     case EFI_IFR_STRING_OP: return Format("[%s]", TRY(TextFromBytes(Value)));
-    case EFI_IFR_PASSWORD_OP: return String::From(TRY(TextFromBytes(Value)).empty() ? u"(not set)" : u"(set)");
+    case EFI_IFR_PASSWORD_OP: return String::From((TRY(TextFromBytes(Value)).empty() ? Phrases::PasswordNotSet : Phrases::PasswordSet).Text());
     case EFI_IFR_ONE_OF_OP:
       for (const OPTION& Option : FormSet.Model().OptionsOf(Statement))
         if (Option.Value == NumberIn(Value)) return Format("<%s>", TRY(FormSet.Text(Option.Name)));
@@ -36,9 +36,9 @@ Result<String> DescribeValue(OpenFormSet& FormSet, const STATEMENT& Statement) {
   }
 }
 
-StringView MeaningOfEnter(const STATEMENT& Question) {
-  if (Question.Kind == EFI_IFR_CHECKBOX_OP) return u"Toggle";
-  return Question.UnitSize ? u"Change" : u"Select";
+const PHRASE& MeaningOfEnter(const STATEMENT& Question) {
+  if (Question.Kind == EFI_IFR_CHECKBOX_OP) return Phrases::Toggle;
+  return Question.UnitSize ? Phrases::Change : Phrases::Select;
 }
 
 }  // namespace
@@ -208,10 +208,10 @@ void Page::DrawHints(Canvas& Screen) {
   size_t RuleRow = Screen.Rows() - FooterRows;
   Screen.Fill(0, RuleRow, Colours::Rule, Screen.Columns(), BOXDRAW_HORIZONTAL);
   if (FormSet.HasUnsavedChanges(std::nullopt))
-    Screen.Put(DividerColumn + 1, RuleRow, Colours::Key, u" Unsaved changes ");
-  Screen.PutHints({{u"↑↓", u"Move"},
-                   Chosen() ? KEY_HINT{u"Enter", MeaningOfEnter(*Chosen())} : KEY_HINT{},
-                   HasDefaults() ? KEY_HINT{u"F9", u"Defaults"} : KEY_HINT{},
-                   HasStoredValues() ? KEY_HINT{u"F10", u"Save"} : KEY_HINT{},
-                   {u"Esc", u"Back"}});
+    Screen.Put(DividerColumn + 1, RuleRow, Colours::Key, Phrases::Unsaved.Text());
+  Screen.PutHints({{Keys::Arrows, Phrases::Move},
+                   Chosen() ? KEY_HINT{Keys::Enter, MeaningOfEnter(*Chosen())} : KEY_HINT{},
+                   HasDefaults() ? KEY_HINT{Keys::F9, Phrases::Defaults} : KEY_HINT{},
+                   HasStoredValues() ? KEY_HINT{Keys::F10, Phrases::Save} : KEY_HINT{},
+                   {Keys::Escape, Place.IsEntrance ? Phrases::Exit : Phrases::Back}});
 }

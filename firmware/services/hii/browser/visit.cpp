@@ -38,7 +38,7 @@ Result<Bytes> NumberAsValue(const STATEMENT& Question, uint64_t Number) {
 
 Result<bool> Visit::Run(EFI_FORM_ID Form) {
   if (FormSet.Model().Forms.empty()) return EFI_NOT_FOUND;
-  TRY(Trail.Append({Form ? Form : FormSet.Model().Forms.front().Id}));
+  TRY(Trail.Append({Form ? Form : FormSet.Model().Forms.front().Id, /*IsEntrance=*/!Outer}));
   while (!Trail.empty()) {
     EFI_FORM_ID Shown = Trail.back().Form;
     TRY(NotifyQuestions(Shown, EFI_BROWSER_ACTION_FORM_OPEN));
@@ -84,7 +84,7 @@ Result<Visit::STEP> Visit::ReadKeys() {
     } else if (ScanCode == SCAN_F9 && Shown.HasDefaults()) {
       Step = TRY(LoadDefaults());
     } else if (ScanCode == SCAN_F10 && Shown.HasStoredValues()) {
-      TRY(Save());
+      TRY(Save(SAVER::User));
     } else {
       Shown.Move(ScanCode);
       continue;
@@ -170,7 +170,7 @@ Result<Visit::STEP> Visit::Follow(const STATEMENT& Ref) {
 Result<Visit::STEP> Visit::GoToForm(EFI_FORM_ID Form) {
   if (Form == 0) return STEP::Stay;
   if (!FormSet.Model().FindForm(Form)) {
-    TRY(Complain(u"The form cannot be shown", EFI_NOT_FOUND));
+    TRY(Complain(Phrases::FormFailed, EFI_NOT_FOUND));
     return STEP::Stay;
   }
   PLACE* Earlier = Trail.FindIf([Form](const PLACE& Place) { return Place.Form == Form; });
@@ -191,7 +191,7 @@ Result<Visit::STEP> Visit::GoToFormSet(const EFI_GUID& Guid, StringView DriverPa
   auto Other = FindFormSet(Guid, DriverPath);
   Result<bool> LeavesBrowser = Other ? Visit{Browser, Screen, *Other}.Run(Form) : Other.Status();
   TRY(FormSet.Refresh());
-  if (!LeavesBrowser) TRY(Complain(u"The form cannot be shown", LeavesBrowser.Status()));
+  if (!LeavesBrowser) TRY(Complain(Phrases::FormFailed, LeavesBrowser.Status()));
   return LeavesBrowser && *LeavesBrowser ? STEP::LeaveBrowser : STEP::Reopen;
 }
 
@@ -199,10 +199,10 @@ Result<Visit::STEP> Visit::Grant(EFI_BROWSER_ACTION_REQUEST Request) {
   switch (Request) {
     case EFI_BROWSER_ACTION_REQUEST_RESET: Browser.ResetRequired = true; [[fallthrough]];
     case EFI_BROWSER_ACTION_REQUEST_EXIT: return STEP::LeaveBrowser;
-    case EFI_BROWSER_ACTION_REQUEST_SUBMIT: return TRY(Save()) ? STEP::LeaveFormSet : STEP::Stay;
-    case EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT: return TRY(Save()) ? STEP::LeaveForm : STEP::Stay;
+    case EFI_BROWSER_ACTION_REQUEST_SUBMIT: return TRY(Save(SAVER::Owner)) ? STEP::LeaveFormSet : STEP::Stay;
+    case EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT: return TRY(Save(SAVER::Owner)) ? STEP::LeaveForm : STEP::Stay;
     case EFI_BROWSER_ACTION_REQUEST_FORM_APPLY:
-    case EFI_BROWSER_ACTION_REQUEST_QUESTION_APPLY: TRY(Save()); return STEP::Stay;
+    case EFI_BROWSER_ACTION_REQUEST_QUESTION_APPLY: TRY(Save(SAVER::Owner)); return STEP::Stay;
     case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD_EXIT: FormSet.Discard(Trail.back().Form); return STEP::LeaveForm;
     case EFI_BROWSER_ACTION_REQUEST_FORM_DISCARD: FormSet.Discard(Trail.back().Form); return STEP::Stay;
     default: return STEP::Stay;
@@ -215,7 +215,7 @@ Result<OWNER_REPLY> Visit::CallOwner(EFI_BROWSER_ACTION Action, const STATEMENT&
   Screen.Lend();
   OWNER_REPLY Reply = TRY(FormSet.CallOwner(Action, Question, Value));
   TRY(FormSet.Refresh());
-  if (Failed(Reply.Status) && Reply.Status != EFI_INVALID_PARAMETER) TRY(Complain(u"That did not work", Reply.Status));
+  if (Failed(Reply.Status) && Reply.Status != EFI_INVALID_PARAMETER) TRY(Complain(Phrases::ActionFailed, Reply.Status));
   return Reply;
 }
 
@@ -227,21 +227,22 @@ Result<bool> Visit::MayLeaveFormsFrom(size_t Depth) {
   if (Unsaved) {
     SAVE_ANSWER Answer = TRY(AskWhetherToSave(Screen));
     if (Answer == SAVE_ANSWER::Stay) return false;
-    if (Answer == SAVE_ANSWER::Save) return Save();
+    if (Answer == SAVE_ANSWER::Save) return Save(SAVER::User);
   }
   for (const PLACE& Place : Left) FormSet.Discard(Place.Form);
   return true;
 }
 
-Result<bool> Visit::Save() {
+Result<bool> Visit::Save(SAVER Saver) {
   TRY(Redraw());
   Screen.Show();
   Screen.Lend();
-  auto TakesReset = FormSet.Submit();
-  if (TakesReset && *TakesReset) Browser.ResetRequired = true;
+  auto Outcome = FormSet.Submit(Saver);
+  if (Outcome && *Outcome == SUBMISSION::TakesReset) Browser.ResetRequired = true;
   TRY(FormSet.Refresh());
-  if (!TakesReset) TRY(Complain(u"The changes could not be saved", TakesReset.Status()));
-  return TakesReset.has_value();
+  if (Outcome && *Outcome != SUBMISSION::Ignored) return true;
+  TRY(Complain(Outcome ? Phrases::NothingKept : Phrases::SaveFailed, Outcome.Status()));
+  return false;
 }
 
 Result<> Visit::Redraw() {
@@ -250,7 +251,7 @@ Result<> Visit::Redraw() {
   return Shown.Draw(Screen);
 }
 
-Result<> Visit::Complain(StringView Problem, EFI_STATUS Status) {
+Result<> Visit::Complain(const PHRASE& Problem, EFI_STATUS Status) {
   TRY(Redraw());
-  return Tell(Screen, TRY(Format("%s: %r.", Problem, Status)));
+  return Tell(Screen, TRY(Format(Problem.Text(), Status)));
 }

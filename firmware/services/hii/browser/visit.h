@@ -35,9 +35,9 @@ class Visit {
   Result<STEP> Grant(EFI_BROWSER_ACTION_REQUEST Request);
   Result<OWNER_REPLY> CallOwner(EFI_BROWSER_ACTION Action, const STATEMENT& Question, ByteSpan Value);
   Result<bool> MayLeaveFormsFrom(size_t Depth);
-  Result<bool> Save();
+  Result<bool> Save(SAVER Saver);
   Result<> Redraw();
-  Result<> Complain(StringView Problem, EFI_STATUS Status);
+  Result<> Complain(const PHRASE& Problem, EFI_STATUS Status);
 
   BROWSER_STATE& Browser;
   Canvas& Screen;
