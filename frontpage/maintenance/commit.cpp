@@ -93,12 +93,13 @@ Result<> MaintenanceSettings::CommitNewOption(OPTION_MENU_KIND Kind, const BMM_D
   bool IsDrafted = Draft.Source == (Kind == BootMenu ? BootFile : DriverFile);
   bool IsDriver = Kind == DriverMenu;
   bool IsAsked = Draft.IsConfirmed || (IsDriver && Data.ForceReconnect != Saved.ForceReconnect);
-  if (Description.empty() && OptionalData.empty() && !(IsDrafted && IsAsked && !Draft.IsAdded)) return {};
+  if (Data.NewOption[Kind] == Saved.NewOption[Kind] && !(IsDrafted && IsAsked && !Draft.IsAdded)) return {};
 
   StepOffset = Description.empty() ? OptionalDataOffset(Kind) : DescriptionOffset(Kind);
   if (!IsDrafted) return EFI_NOT_FOUND;
   TRY(AddNewOption(OptionKindOf(Kind), Draft.Path, Description, OptionalData, IsDriver && Data.ForceReconnect));
   Draft.IsAdded = true;
+  Saved.NewOption[Kind] = Data.NewOption[Kind];
   if (IsDriver) Saved.ForceReconnect = true;
   return {};
 }

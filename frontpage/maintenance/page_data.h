@@ -32,6 +32,8 @@ enum TERMINAL_SETTING : size_t {
 struct NEW_OPTION_TEXTS {
   std::array<char16_t, 100> Description;
   std::array<char16_t, 127> OptionalData;
+
+  bool operator==(const NEW_OPTION_TEXTS&) const = default;
 };
 
 struct HANDLE_PAGE_DATA {

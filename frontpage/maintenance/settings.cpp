@@ -44,9 +44,9 @@ Result<> MaintenanceSettings::Reload() {
   Consoles[ConsoleOutput] = std::move(Output);
   Consoles[ConsoleError] = std::move(Error);
 
-  uint8_t ForceReconnect = Saved.ForceReconnect;
-  Wipe(WritableBytesOf(Saved));
-  Saved.ForceReconnect = ForceReconnect;
+  // The texts of an option that was just added stay for as long as its page does.
+  Wipe(WritableBytesOf(Saved).first(offsetof(BMM_DATA, NewOption)));
+  if (!Draft.IsAdded) Wipe(WritableBytesOf(Saved.NewOption));
   Saved.Timeout = Timeout;
   Saved.TextMode = SetupMode ? SetupMode->Number : 0;
   DescribeMenus();

@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(On, FoyerOnAMachine, BothMachines(), testing::PrintToSt
 TEST_P(FoyerOnAMachine, OffersTheShellBootsItAndComesBack) {
   TerminalSession User{Command({"--foyer", "--net", "none"})};
   ASSERT_TRUE(User.ExpectOnScreen("Continue"));
-  EXPECT_THAT(User.Screen().Text(), AllOf(HasSubstr("18.02"), Not(HasSubstr(Warning))));
+  EXPECT_THAT(User.Screen().Text(), AllOf(ContainsRegex("18\\.02 +[1-9][0-9]* MB RAM"), Not(HasSubstr(Warning))));
   Choose(User, "Boot Manager", 2);
   Choose(User, "UEFI Shell", 0);
   ASSERT_TRUE(User.Expect("any other key to continue"));

@@ -53,7 +53,7 @@ TEST_F(Browser, ShowsTitleBannerRowsHelpAndHints) {
             "   Order                    <First>                  │\n"
             "                            <Second>                 │\n"
             "                            <Third>                  │\n");
-  EXPECT_EQ(ScreenRow(24), " ↑↓ Move   Enter Toggle   F9 Defaults   F10 Save   Esc Back");
+  EXPECT_EQ(ScreenRow(24), " ↑↓ Move   Enter Toggle   F9 Defaults   F10 Save   Esc Exit");
   EXPECT_EQ(User.Value("Mood"), "<Fast>");
 
   User.Back();

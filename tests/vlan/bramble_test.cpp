@@ -98,6 +98,23 @@ TEST_F(Bramble, AddsUpdatesAndRemovesVlans) {
   EXPECT_OK(Finish());
 }
 
+TEST_F(Bramble, TheBrowserSaysThatItsOwnSaveAddsNothing) {
+  OpenMenu();
+  User.Set("VLAN ID", "5");
+  User.Save();
+  EXPECT_TRUE(User.Sees("Nothing was saved"));
+  Type(" ");
+  User.Back();
+  Type("y");
+  EXPECT_TRUE(User.Sees("Nothing was saved"));
+  Type(" ");
+  User.Select("Add VLAN");
+  EXPECT_THAT(Configured(), ElementsAre(Pair(5, 0)));
+  User.Back();
+  User.Back();
+  EXPECT_OK(Finish());
+}
+
 TEST_F(Bramble, AVlanBecomesAnInterfaceThatTagsItsFrames) {
   LoadDriver("Quillon");
   OpenMenu();

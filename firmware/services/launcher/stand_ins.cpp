@@ -28,6 +28,7 @@ constexpr STAND_IN StandIns[] = {
     {"the variable lock", InstallVariableLock},
     {"the decompressor", InstallDecompress},
     {"the SMBIOS protocol", InstallSmbiosProtocol},
+    {"U-Boot's missing SMBIOS record", [] { return IsUBoot() ? AddSmbiosMemoryRecord() : Result<>{}; }},
     {"CPU I/O 2", InstallCpuIo},
     {"the boot manager's services", InstallBootSupport},
     {"the HII protocols", InstallHiiServices},

@@ -115,8 +115,10 @@ void ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, size_t DataSize, const 
 
 }  // namespace
 
+bool IsUBoot() { return ViewOf(SystemTable->FirmwareVendor) == u"Das U-Boot"; }
+
 Result<> RepairUBootServices() {
-  if (ViewOf(SystemTable->FirmwareVendor) != u"Das U-Boot") return {};
+  if (!IsUBoot()) return {};
   auto* Extended = TRY(HandleProtocol<EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL>(SystemTable->ConsoleInHandle));
   Boot = *BootServices;
   Runtime = *RuntimeServices;

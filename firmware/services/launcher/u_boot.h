@@ -4,5 +4,7 @@
 
 #include "platform/base/result.h"
 
+bool IsUBoot();
+
 // Does nothing on another firmware.
 Result<> RepairUBootServices();

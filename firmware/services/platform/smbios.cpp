@@ -1,6 +1,7 @@
 #include "firmware/services/platform/smbios.h"
 
 #include "firmware/services/platform/install.h"
+#include "platform/base/memory_map.h"
 #include "platform/base/smbios.h"
 
 namespace {
@@ -50,6 +51,32 @@ Result<> InstallOver(const auto& Entry, size_t TableSize) {
   return InstallIfAbsent(Protocol);
 }
 
+// DSP0134 3.7, 7.20, without strings.
+struct [[gnu::packed]] MAPPED_ADDRESS_RECORD {
+  EFI_SMBIOS_TABLE_HEADER Header;
+  uint32_t FirstKibibyte;
+  uint32_t LastKibibyte;
+  uint16_t ArrayHandle = 0xFFFE;  // none
+  uint8_t PartitionWidth = 1;
+  uint16_t NoStrings = 0;
+};
+
+// The machine's memory is taken to be all of one piece.
+Result<MAPPED_ADDRESS_RECORD> DescribeMemory() {
+  constexpr uint16_t SpareHandle = 0xFEFF;
+  constexpr uint64_t Kibibyte = 1024;
+  uint64_t Start = UINT64_MAX, Size = 0;
+  for (const EFI_MEMORY_DESCRIPTOR& Range : TRY(ReadMemoryMap())) {
+    if (!(Range.Attribute & EFI_MEMORY_WB)) continue;
+    if (Range.PhysicalStart < Start) Start = Range.PhysicalStart;
+    Size += Range.NumberOfPages * EFI_PAGE_SIZE;
+  }
+  return MAPPED_ADDRESS_RECORD{
+      {SMBIOS_TYPE_MEMORY_ARRAY_MAPPED_ADDRESS, offsetof(MAPPED_ADDRESS_RECORD, NoStrings), SpareHandle},
+      static_cast<uint32_t>(Start / Kibibyte),
+      static_cast<uint32_t>((Start + Size) / Kibibyte - 1)};
+}
+
 }  // namespace
 
 Result<> InstallSmbiosProtocol() {
@@ -57,5 +84,15 @@ Result<> InstallSmbiosProtocol() {
     return InstallOver(*Entry, Entry->TableMaximumSize);
   if (auto* Entry = static_cast<SMBIOS_TABLE_ENTRY_POINT*>(FindConfigurationTable(SMBIOS_TABLE_GUID)))
     return InstallOver(*Entry, Entry->TableLength);
+  return {};
+}
+
+Result<> AddSmbiosMemoryRecord() {
+  static constinit Bytes Completed;
+  for (ByteView Rest = Table; auto Record = TakeListedRecord(Rest);)
+    if (Record->Header.Type == SMBIOS_TYPE_MEMORY_ARRAY_MAPPED_ADDRESS) return {};
+  TRY(AppendValue(Completed, TRY(DescribeMemory())));
+  TRY(Completed.AppendAll(Table));
+  Table = Completed;
   return {};
 }

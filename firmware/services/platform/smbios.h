@@ -5,3 +5,6 @@
 
 // Does nothing on a machine that has the protocol, or has no table.
 Result<> InstallSmbiosProtocol();
+
+// If the table names no memory, the protocol shows one more record, made from the memory map.
+Result<> AddSmbiosMemoryRecord();

@@ -89,6 +89,7 @@ TEST_F(Maintenance, AddsBootOptionsFromFiles) {
   User.Set("Input the description", "My system");
   User.Set("Input Optional Data", "quiet");
   User.Save();
+  EXPECT_EQ(User.Value("Input the description"), "[My system]");
   User.Select(Commit);  // adds no second one
   EXPECT_EQ(User.Title(), "Boot Options");
   Pick();
@@ -202,6 +203,20 @@ TEST_F(Maintenance, KeepsBootNextAndTheTimeOutForTheNextStart) {
   User.Pick("Boot Next Value", "NONE");
   User.Save();
   EXPECT_EQ(Variable("BootNext") + Variable("Timeout"), Words({3}));
+}
+
+TEST_F(Maintenance, SpeaksFrenchDownToTheKeys) {
+  LaunchFoyer();
+  User.Pick("Select Language", "Français");
+  Walk({"Maintenance du démarrage", "Démarrer depuis un fichier"});
+  EXPECT_EQ(User.Title(), "Explorateur de fichiers");
+  User.Back();
+  User.Set("Délai avant démarrage", "7");
+  EXPECT_EQ(ScreenRow(24), " ↑↓ Déplacer   Entrée Modifier   F9 Par défaut   F10 Enregistrer   Échap Retour");
+  User.Back();
+  Type("o");
+  EXPECT_EQ(Variable("Timeout"), Words({7}));
+  EXPECT_THAT(User.Rows(), Contains("Gestionnaire de périphériques"));
 }
 
 TEST_F(Maintenance, ShowsAHundredOfMoreOptionsAndConsolesAndLosesNone) {

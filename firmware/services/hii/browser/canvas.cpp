@@ -20,6 +20,14 @@ void SetColour(size_t Colour) {
   if (static_cast<size_t>(Output->Mode->Attribute) != Colour) Output->SetAttribute(Output, Colour);
 }
 
+// A word that is longer than a line is most often a device path, which reads best when cut behind a node or a field.
+size_t FindBreak(StringView Line, size_t Width) {
+  if (size_t Blank = Line.rfind(u' ', Width); Blank != NotFound && Line.find_first_not_of(u' ') < Blank) return Blank;
+  for (char16_t Separator : {u'/', u','})
+    if (size_t Place = Line.rfind(Separator, Width - 1); Place != NotFound) return Place + 1;
+  return Width;
+}
+
 }  // namespace
 
 Canvas::Canvas() : Found(*SystemTable->ConOut->Mode) {}
@@ -119,11 +127,7 @@ void Canvas::Lend() {
 
 StringView TakeWrappedLine(StringView& Rest, size_t Width) {
   StringView Line = Rest.substr(0, Rest.substr(0, Width + 1).find_first_of(u"\r\n"));
-  if (Line.size() > Width) {
-    size_t Blank = Line.rfind(u' ', Width);
-    bool EndsWord = Blank != NotFound && Line.find_first_not_of(u' ') < Blank;
-    Line = Line.substr(0, EndsWord ? Blank : Width);
-  }
+  if (Line.size() > Width) Line = Line.substr(0, FindBreak(Line, Width));
   Rest = TrimStart(Rest.substr(Line.size()), u" ");
   if (Rest.starts_with(u'\r')) Rest.remove_prefix(1);
   if (Rest.starts_with(u'\n')) Rest.remove_prefix(1);

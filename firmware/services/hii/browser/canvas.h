@@ -75,6 +75,6 @@ class Canvas {
   std::optional<POSITION> Cursor;
 };
 
-// Takes the next line off a text: up to a line end, or the last blank that fits, or else as much as fits.
+// Takes the next line off a text: up to a line end, or else as much as fits, in whole words if it can.
 StringView TakeWrappedLine(StringView& Rest, size_t Width);
 size_t CountWrappedLines(StringView Text, size_t Width);

@@ -67,7 +67,8 @@ Result<std::optional<size_t>> WalkList(Canvas& Screen, StringView Title, std::sp
   size_t Widest = 0;
   for (const CHOICE& Choice : Choices) Widest = std::max(Widest, Choice.Name.size());
   Window Frame{Screen, Title, Widest, Choices.size()};
-  Screen.PutHints({{Keys::Arrows, Phrases::Move}, {Movable ? Keys::Signs : PHRASE{}, Phrases::Reorder}, AcceptHint, CancelHint});
+  Screen.PutHints(
+      {{Keys::Arrows, Phrases::Move}, {Movable ? Keys::Signs : PHRASE{}, Phrases::Reorder}, AcceptHint, CancelHint});
 
   for (size_t First = 0;;) {
     First = std::clamp(First, std::max(Chosen + 1, Frame.Height) - Frame.Height, Chosen);

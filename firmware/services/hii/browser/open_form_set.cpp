@@ -166,8 +166,8 @@ void OpenFormSet::Discard(std::optional<EFI_FORM_ID> Form) {
   });
 }
 
-// Some owners act only in their callbacks, and answer RouteConfig with success all the same. That the values do not come
-// back is no proof of it, as a commit may use them up; that the owner has not even unpacked them is.
+// Some owners act only in their callbacks, and answer RouteConfig with success all the same. That the values do not
+// come back is no proof of it, as a commit may use them up; that the owner has not even unpacked them is.
 Result<SUBMISSION> OpenFormSet::Submit(SAVER Saver) {
   bool TakesReset = Edits.FindIf([&](const EDIT& Edit) {
     return (Edit.Question.Question.Flags & EFI_IFR_FLAG_RESET_REQUIRED) && IsUnsaved(Edit);

@@ -21,7 +21,8 @@ Result<String> DescribeValue(OpenFormSet& FormSet, const STATEMENT& Statement) {
     case EFI_IFR_CHECKBOX_OP: return String::From(NumberIn(Value) ? u"[X]" : u"[ ]");
     case EFI_IFR_NUMERIC_OP: return Format("[%u]", NumberIn(Value));
     case EFI_IFR_STRING_OP: return Format("[%s]", TRY(TextFromBytes(Value)));
-    case EFI_IFR_PASSWORD_OP: return String::From((TRY(TextFromBytes(Value)).empty() ? Phrases::PasswordNotSet : Phrases::PasswordSet).Text());
+    case EFI_IFR_PASSWORD_OP:
+      return String::From((TRY(TextFromBytes(Value)).empty() ? Phrases::PasswordNotSet : Phrases::PasswordSet).Text());
     case EFI_IFR_ONE_OF_OP:
       for (const OPTION& Option : FormSet.Model().OptionsOf(Statement))
         if (Option.Value == NumberIn(Value)) return Format("<%s>", TRY(FormSet.Text(Option.Name)));
@@ -110,17 +111,19 @@ Result<> Page::Draw(Canvas& Screen) {
   return {};
 }
 
-// The values begin in the middle, unless long prompts need room that short values can spare.
+// The values begin in the middle, unless one side needs room that the other can spare.
 void Page::LayOut() {
   size_t Room = DividerColumn - 1 - PromptColumn - ValueGap;
-  size_t LongestPrompt = 0;
+  size_t LongestPrompt = 1;
   size_t LongestValue = 1;
   for (const ROW& Row : Rows) {
     if (Row.Value.empty()) continue;
     LongestPrompt = std::max(LongestPrompt, Row.Prompt.size());
-    LongestValue = std::max(LongestValue, Row.Value.size());
+    for (StringView Lines = Row.Value; !Lines.empty();)
+      LongestValue = std::max(LongestValue, TakeField(Lines, u'\n').size());
   }
-  PromptWidth = std::clamp(LongestPrompt, Room / 2, Room - std::min(LongestValue, Room / 2));
+  size_t Spare = Room - std::min(LongestValue, Room);
+  PromptWidth = std::clamp(LongestPrompt, std::min(Spare, Room / 2), std::max(Spare, Room / 2));
   ValueWidth = Room - PromptWidth;
 
   for (size_t Line = 0; ROW & Row : Rows) {

@@ -7,7 +7,7 @@
 // Where the user is in a form. It outlives the pages, which are made anew whenever the form may have changed.
 struct PLACE {
   EFI_FORM_ID Form;
-  bool IsEntrance = false;  // of the whole browser, so that Esc leaves it
+  bool IsEntrance = false;       // of the whole browser, so that Esc leaves it
   EFI_QUESTION_ID Question = 0;  // the chosen one
   size_t Choice = 0;             // its position among those that can be chosen, for when it has no id or is gone
   size_t TopLine = 0;

@@ -49,7 +49,7 @@ inline constexpr PHRASE LengthLimits{u"%u to %u characters", u"De %u à %u carac
 inline constexpr PHRASE Unsaved{u" Unsaved changes ", u" Non enregistré "};
 inline constexpr PHRASE SaveQuestion{u"There are unsaved changes. Save them? (Y/N)",
                                      u"Enregistrer les modifications ? (O/N)"};
-inline constexpr PHRASE NothingKept{u"Nothing was saved: this form applies its values only through its own actions.",
+inline constexpr PHRASE NothingKept{u"Nothing was saved: only the actions on this form apply its values.",
                                     u"Rien n'a été enregistré : seules les actions de ce formulaire appliquent ses "
                                     u"valeurs."};
 
