@@ -1,0 +1,133 @@
+// The six images as one product, on both machines, used only through the keyboard and the screen.
+#include <gmock/gmock.h>
+
+#include <ranges>
+
+#include "tests/fixture/process/fixture.h"
+#include "tests/fixture/real_target.h"
+#include "tests/system/story/operator.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char TestKeyWarning[] = "WARNING: Test key detected.";
+constexpr char SetTestKey[] = "setvar TestKeyUsed -guid 15E34CF4-432C-4962-AD49-94B904BD0BA5 -bs -nv =01";
+constexpr size_t BlockSize = 512;
+
+using WholeSystem = OnBothMachines;
+INSTANTIATE_TEST_SUITE_P(On, WholeSystem, BothMachines(), testing::PrintToStringParamName());
+
+// These three begin and end on the front page.
+
+void SetUpIscsi(Operator& User, const TEST_ISCSI_SETTINGS& Wanted) {
+  User.Select("Device Manager");
+  User.Select("iSCSI Configuration");
+  User.Set("iSCSI Initiator Name", Wanted.InitiatorName);
+  User.Select("Port 52-54-00-12-34-56");
+  User.Select("Enable iSCSI");
+  User.Select("Enable DHCP");
+  User.WaitFor("Get target info via DHCP");
+  User.Set("Target Name", Wanted.Session.TargetName.data());
+  User.Set("Target IP Address", "10.0.2.2");
+  User.Set("Target Port", std::to_string(Wanted.Session.TargetPort));
+  User.Set("Boot LUN", "1");
+  User.Pick("CHAP Type", 2);
+  User.Set("CHAP Name", Wanted.Chap.Initiator.Name);
+  User.Set("CHAP Secret", Wanted.Chap.Initiator.Secret);
+  User.Set("Reverse CHAP Name", Wanted.Chap.Reverse.Name);
+  User.Set("Reverse CHAP Secret", Wanted.Chap.Reverse.Secret);
+  EXPECT_THAT(User.Screen(), testing::AllOf(HasSubstr("<Mutual>"), Not(HasSubstr("-secret"))));
+  User.Select("Save Changes");
+  for (const char* Row : {"Port 52-54-00-12-34-56", "iSCSI Configuration", "Device Manager"}) User.BackTo(Row);
+}
+
+void AddVlan(Operator& User) {
+  const char* Way[] = {"Device Manager", "Network Device List", "MAC:52:54:00:12:34:56", "VLAN Configuration",
+                       "Enter Configuration Menu"};
+  for (const char* Row : Way) User.Select(Row);
+  User.Set("VLAN ID", "5");
+  User.Set("Priority", "3");
+  User.Select("Add VLAN");
+  User.WaitFor("VLAN ID:   5, Priority:3");
+  for (const char* Row : Way | std::views::reverse) User.BackTo(Row);
+}
+
+void VisitShell(Operator& User, const std::function<void()>& Work) {
+  User.Select("Boot Manager");
+  User.Select("UEFI Shell");
+  User.WaitFor("any other key to continue");
+  User.Type(" ");
+  User.AwaitPrompt();
+  Work();
+  User.Type("exit\r");
+  User.WaitFor("Boot Manager Menu");
+  User.BackTo("Boot Manager");
+}
+
+// The name that `map` gives the LUN.
+std::string FindLun(Operator& User) {
+  std::string Map = User.Run("map -r");
+  size_t Node = Map.find("/iSCSI(iqn.2026-01.org.corvane:disk-1,");
+  if (Node == NotFound) throw std::runtime_error{"The LUN is not among:\n" + Map};
+  return Map.substr(Map.rfind("BLK", Node), 4);
+}
+
+void CapitaliseSecondBlock(Operator& User, const std::string& Disk) {
+  User.Type("hexedit -d " + Disk + " 1 1\r");
+  User.WaitFor("00000000 66 72 6F 6D");
+  User.Type("46\x11y");  // Ctrl-Q, and yes to saving
+  User.AwaitPrompt();
+}
+
+TEST_P(WholeSystem, SetsUpIscsiAndAVlanAndHasThemAfterARestart) {
+  RealTarget Target{{.Chap = CHAP_TYPE::Mutual}};
+  std::string Disk = std::string(BlockSize, 0) + "from the host";
+  Disk.resize(TARGET_OPTIONS{}.DiskSize);
+  ASSERT_TRUE(WriteHostFile(Target.DiskFile(), Disk));
+  COMMAND_WORDS PowerOn = Command({"--foyer", "--vars", PathOf("vars")});
+
+  Operator User{PowerOn};
+  User.WaitFor("Continue");
+  EXPECT_THAT(User.Screen(), Not(HasSubstr(TestKeyWarning)));
+  SetUpIscsi(User, Target.Settings());
+  VisitShell(User, [&] {
+    User.Run("reconnect -r");
+    std::string Lun = FindLun(User);
+    EXPECT_THAT(User.Run("dblk " + Lun + " 1 1"), HasSubstr("from the host"));
+    CapitaliseSecondBlock(User, Lun);
+    User.Run("ifconfig -s eth0 static 10.0.2.20 255.255.255.0 10.0.2.2");
+    EXPECT_THAT(User.Run("ping -n 1 10.0.2.2"), HasSubstr("1 packets transmitted, 1 received"));
+    User.Run(SetTestKey);
+  });
+  AddVlan(User);
+  User.Select("Continue");
+  ASSERT_EQ(User.Finish(), 0);
+  Disk[BlockSize] = 'F';
+  EXPECT_TRUE(ReadHostFile(Target.DiskFile()) == Disk);
+
+  Operator Later{PowerOn};
+  Later.WaitFor(TestKeyWarning);
+  VisitShell(Later, [&] {
+    EXPECT_THAT(Later.Run("dblk " + FindLun(Later) + " 1 1"), HasSubstr("From the host"));
+    EXPECT_THAT(Later.Run("dh -p DevicePath -v"), HasSubstr("/Vlan(5)"));
+  });
+  Later.Select("Continue");
+  EXPECT_EQ(Later.Finish(), 0);
+}
+
+size_t CountLinesWith(std::string_view Mark, std::string_view Text) {
+  return std::ranges::count_if(Text | std::views::split('\n'),
+                               [&](auto Line) { return std::string_view{Line}.contains(Mark); });
+}
+
+TEST_P(WholeSystem, TheShellHasEveryCommandAliasAndProfile) {
+  Operator User{Command({"--net", "none", "--", "-nostartup"})};
+  User.AwaitPrompt();
+  EXPECT_EQ(CountLinesWith(" - ", User.Run("help")), 65u);
+  EXPECT_EQ(CountLinesWith(":", User.Run("alias")), 11u);
+  EXPECT_EQ(User.Run("echo %profiles%"), ";Driver1;Debug1;network1;\n");
+}
+
+}  // namespace
