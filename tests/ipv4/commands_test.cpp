@@ -194,6 +194,23 @@ TEST_F(NetworkCommands, PingSpeaksIpv6) {
   EXPECT_FALSE(Stack.Child);
   EXPECT_THAT(Run("ping -_ip6 fe80::7"), HasSubstr("Require source interface option"));
   EXPECT_THAT(Run("ping -_ip6 -n 1 -s fe80::100:0:0:0 fe80::7"), HasSubstr("1 received"));
+
+  // What the stack refuses is told in its own words.
+  auto Refused = [&](const std::string& Message) {
+    Check({{"ping -_ip6 -s 2001:db8:: ::7", SHELL_ACCESS_DENIED, Message}});
+    EXPECT_FALSE(Stack.Child);
+  };
+  const std::string Heading = "Ping ::7 16 data bytes.\n";
+  Stack.Transmit = Always<EFI_NO_MAPPING>;
+  Refused(Heading + "There is no route to the destination '::7' from the source '2001:db8::' was found.\n");
+  Stack.Transmit = Always<EFI_DEVICE_ERROR>;
+  Refused(Heading + "ping: Network function failed with Device Error\n");
+  Stack.Receive = Always<EFI_DEVICE_ERROR>;
+  Refused(Heading + "Receive Device Error\n");
+  Stack.Configure = Always<EFI_DEVICE_ERROR>;
+  Refused("Config Device Error\n");
+  Stack.GetData = Always<EFI_DEVICE_ERROR>;
+  Refused("GetData Device Error\n");
 }
 
 TEST_F(NetworkCommands, IfconfigSaysWhatIsWrongWithItsLine) {
@@ -219,6 +236,26 @@ TEST_F(NetworkCommands, IfconfigSaysWhatIsWrongWithItsLine) {
        "Unknown commands. Bad command 1.2.3.4 is skipped.\n"},
       {Set + "dns 8.8.8.8", SHELL_ACCESS_DENIED, "ifconfig: Access denied.\n"},
   });
+}
+
+TEST_F(NetworkCommands, IfconfigWaitsFiveSecondsForASlowAddress) {
+  StartShell();
+  auto* Config = *LocateProtocol<EFI_IP4_CONFIG2_PROTOCOL>();
+  static decltype(Config->SetData) RealSetData;
+  RealSetData = Config->SetData;
+  Config->SetData = [](auto* This, EFI_IP4_CONFIG2_DATA_TYPE Type, size_t Size, const void* Data) {
+    return Type == Ip4Config2DataTypeManualAddress ? EFI_NOT_READY : RealSetData(This, Type, Size, Data);
+  };
+  const std::string Line = "ifconfig -s eth0 static 10.0.2.15 255.255.255.0 10.0.2.2";
+  Check({{Line, SHELL_ACCESS_DENIED, "Failed to set address.\n"}});
+  EXPECT_THAT(Run("ifconfig -l"), HasSubstr("default gateway: 0.0.0.0"));
+
+  After(4s, [&] {
+    EFI_IP4_CONFIG2_MANUAL_ADDRESS Manual{Ours, StationMask};
+    EXPECT_OK(RealSetData(Config, Ip4Config2DataTypeManualAddress, sizeof Manual, &Manual));
+  });
+  Check({{Line, SHELL_SUCCESS, ""}});
+  EXPECT_THAT(Run("ifconfig -l"), HasSubstr("default gateway: 10.0.2.2"));
 }
 
 TEST_F(NetworkCommands, IfconfigListsWhatItHasSet) {

@@ -1,4 +1,4 @@
-// Quillon with peers that are not ours: Linux and dnsmasq behind a tap device, and libslirp on both machines.
+// Quillon with peers that are not ours: Linux and dnsmasq behind a tap device, and libslirp.
 #include <gmock/gmock.h>
 
 #include "firmware/host/network/network_card.h"
@@ -47,19 +47,28 @@ TEST_F(LinuxPeer, GivesALeaseAndPingsInBothDirections) {
   }
 }
 
-class UserNetworkPeer : public OnBothMachines {};
+// The Shell of a whole machine, on the network that its command line names.
+class MachinePeer : public OnBothMachines {
+ protected:
+  void BootAndLease(const std::string& Network, const std::string& Expected) {
+    User.emplace(Command({"--net", Network, "--", "-nostartup"}));
+    ASSERT_TRUE(User->Expect("Shell> "));
+    Run("ifconfig -s eth0 dhcp");
+    for (int Attempt = 0; Attempt < 150 && !HasFailure() && !Run("ifconfig -l").contains(Expected); ++Attempt)
+      Run("stall 200000");
+  }
 
-TEST_P(UserNetworkPeer, GivesALeaseAndAnswersPing) {
-  TerminalSession User{Command({"--", "-nostartup"})};
-  auto Run = [&](const std::string& Line) {
-    User.Type(Line + "\r");
-    EXPECT_TRUE(User.Expect("Shell> "));
-    return User.Skipped();
-  };
-  ASSERT_TRUE(User.Expect("Shell> "));
-  Run("ifconfig -s eth0 dhcp");
-  for (int Attempt = 0; Attempt < 150 && !HasFailure() && !Run("ifconfig -l").contains("10.0.2.15"); ++Attempt)
-    Run("stall 200000");
+  std::string Run(const std::string& Line) {
+    User->Type(Line + "\r");
+    EXPECT_TRUE(User->Expect("Shell> "));
+    return User->Skipped();
+  }
+
+  std::optional<TerminalSession> User;
+};
+
+TEST_P(MachinePeer, LibslirpGivesALeaseAndAnswersPing) {
+  ASSERT_NO_FATAL_FAILURE(BootAndLease("user", "10.0.2.15"));
   EXPECT_THAT(Run("ping -n 1 10.0.2.2"), HasSubstr("16 bytes from 10.0.2.2 : icmp_seq=1 ttl=255"));
 
   // QEMU's libslirp has no shield against fragments.
@@ -67,6 +76,18 @@ TEST_P(UserNetworkPeer, GivesALeaseAndAnswersPing) {
     EXPECT_THAT(Run("ping -n 1 -l 8000 10.0.2.2"), HasSubstr("8000 bytes from 10.0.2.2"));
 }
 
-INSTANTIATE_TEST_SUITE_P(On, UserNetworkPeer, BothMachines(), testing::PrintToStringParamName());
+TEST_P(MachinePeer, ATapDeviceCarriesFragmentsInBothDirections) {
+  NetworkNamespace Linux;
+  Linux.StartDhcpServer();
+  Linux.Tap.reset();
+  ASSERT_NO_FATAL_FAILURE(BootAndLease("tap:tap0", "192.168.77.50"));
+  EXPECT_THAT(Run("ping -n 1 -l 20000 192.168.77.1"), HasSubstr("20000 bytes from 192.168.77.1"));
+
+  // The Shell waits at its prompt meanwhile.
+  BackgroundProgram Ping{{"ping", "-c", "1", "-W", "30", "-s", "20000", "192.168.77.50"}};
+  EXPECT_EQ(Ping.Wait(), 0) << Ping.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(On, MachinePeer, BothMachines(), testing::PrintToStringParamName());
 
 }  // namespace

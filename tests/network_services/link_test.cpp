@@ -320,6 +320,19 @@ TEST_F(LinkServices, DhcpRetriesAndSkipsTheOffersThatTheCallbackRefuses) {
   EXPECT_EQ(Mode.LeaseTime, 86400u);
 }
 
+TEST_F(LinkServices, DhcpStartsOverWhenItIsRefusedButNotForEver) {
+  Cable->AnswersDhcp = true;
+  DHCP_CHILD Client{Card->Handle()};
+  Cable->DhcpRefusals = 2;
+  EXPECT_OK(Client.Start());
+  EXPECT_EQ(Cable->TakeSent().size(), 6u);
+
+  DHCP_CHILD Unwelcome{Card->Handle()};
+  Cable->DhcpRefusals = 100;
+  EXPECT_EQ(Unwelcome.Start(), EFI_ACCESS_DENIED);
+  EXPECT_EQ(Cable->TakeSent().size(), 6u);
+}
+
 TEST_F(LinkServices, DhcpEndsWithoutAServerOrMedia) {
   DHCP_CHILD Client{Card->Handle()};
   Event Done = Event::Create().value();

@@ -1,3 +1,4 @@
+// The simulated neighbour's answers to ARP, ping and DHCP.
 #include "firmware/host/network/simulated_wire.h"
 
 #include "platform/uefi/dhcp4.h"
@@ -69,15 +70,20 @@ void SimulatedWire::AnswerPing(const PARSED_FRAME& Question, INTERNET_DATAGRAM D
     Answer(Question, Fragment);
 }
 
-void SimulatedWire::AnswerDhcp(const PARSED_FRAME& Question, ByteView Datagram) const {
+void SimulatedWire::AnswerDhcp(const PARSED_FRAME& Question, ByteView Datagram) {
   auto Asked = ReadDhcpQuestion(Datagram);
   if (!Asked || (Asked->Type != Dhcp::Discover && Asked->Type != Dhcp::Request)) return;
   Asked->Header.OpCode = Dhcp::BootReply;
   Asked->Header.YourAddr = LeasedAddress;
+  Dhcp::MESSAGE_TYPE Type = Asked->Type == Dhcp::Discover ? Dhcp::Offer : Dhcp::Ack;
+  if (Type == Dhcp::Ack && DhcpRefusals != 0) {
+    --DhcpRefusals;
+    Type = Dhcp::Nak;
+  }
   Frame Reply = JoinBytes({
       BytesOf(Asked->Header),
       BytesOf(Dhcp::MagicCookie),
-      DhcpOption(Dhcp::MessageType, Asked->Type == Dhcp::Discover ? Dhcp::Offer : Dhcp::Ack),
+      DhcpOption(Dhcp::MessageType, Type),
       DhcpOption(Dhcp::ServerIdentifier, Peer.Address),
       DhcpOption(Dhcp::LeaseTime, LeaseSeconds),
       DhcpOption(Dhcp::SubnetMask, StationMask),
