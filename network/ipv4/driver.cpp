@@ -37,12 +37,9 @@ Result<EFI_HANDLE> FindController(EFI_HANDLE Child) {
   return EFI_NOT_FOUND;
 }
 
-Result<> DestroyListedChildren(Ip4Service& Service, std::span<const EFI_HANDLE> Listed) {
-  // Destroying one may destroy others.
-  for (EFI_HANDLE Child : Listed)
-    if (Service.Children.FindIf([Child](const auto& Instance) { return Instance.Handle() == Child; }))
-      TRY(Service.DestroyChild(Child));
-  return {};
+// A child may have gone with another, or be no instance at all.
+Result<> DestroyChildIfListed(Ip4Service& Service, EFI_HANDLE Child) {
+  return Service.FindChild(Child) ? Service.DestroyChild(Child) : EFI_SUCCESS;
 }
 
 Result<> TearDownIpService(Ip4Service& Service) {
@@ -61,7 +58,8 @@ EFI_STATUS Stop(EFI_DRIVER_BINDING_PROTOCOL*, EFI_HANDLE Stopped, size_t ChildCo
       Ip4Services.FindIf([Controller](const auto& Served) { return Served.Controller == Controller; });
   if (!Service) return EFI_DEVICE_ERROR;
 
-  if (ChildCount != 0) return DestroyListedChildren(*Service, {Children, ChildCount}).Status();
+  for (EFI_HANDLE Child : std::span{Children, ChildCount}) TRY(DestroyChildIfListed(*Service, Child));
+  if (ChildCount != 0) return EFI_SUCCESS;
   if (Stopped == Service->Link.Handle()) return TearDownIpService(*Service).Status();
   DriverSection Section;
   if (Stopped == Service->Config.DhcpHandle()) Service->Config.DestroyDhcpChild();

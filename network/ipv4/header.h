@@ -9,15 +9,9 @@ inline constexpr size_t MinHeaderLength = 20;
 inline constexpr size_t MaxOptionsLength = 40;
 inline constexpr size_t MaxDatagramLength = 0xFFFF;  // with its header
 inline constexpr size_t HeaderWordSize = 4;
-inline constexpr size_t FragmentUnit = 8;
+inline constexpr size_t FragmentUnit = INTERNET_HEADER::OffsetUnit;
 
-inline constexpr uint16_t DontFragmentBit = 0x4000;
-inline constexpr uint16_t MoreFragmentsBit = 0x2000;
-inline constexpr uint16_t FragmentOffsetMask = 0x1FFF;
-
-inline constexpr uint8_t IcmpProtocol = 1;
-inline constexpr uint8_t IgmpProtocol = 2;
-
+// With the addresses as numbers, which is how the driver reckons with them.
 struct [[gnu::packed]] IP4_FIXED_HEADER {
   uint8_t HeaderWords : 4 = MinHeaderLength / HeaderWordSize;
   uint8_t Version : 4 = Ip4Version;
@@ -32,9 +26,9 @@ struct [[gnu::packed]] IP4_FIXED_HEADER {
   BigEndian<uint32_t> Destination;
 
   size_t Length() const { return HeaderWords * HeaderWordSize; }
-  size_t FragmentStart() const { return (Fragment & FragmentOffsetMask) * FragmentUnit; }
-  bool HasMoreFragments() const { return Fragment & MoreFragmentsBit; }
-  bool ForbidsFragmenting() const { return Fragment & DontFragmentBit; }
+  size_t FragmentStart() const { return (Fragment & INTERNET_HEADER::OffsetMask) * FragmentUnit; }
+  bool HasMoreFragments() const { return Fragment & INTERNET_HEADER::MoreFragments; }
+  bool ForbidsFragmenting() const { return Fragment & INTERNET_HEADER::DontFragment; }
 };
 static_assert(sizeof(IP4_FIXED_HEADER) == MinHeaderLength);
 

@@ -76,7 +76,8 @@ Result<> AnswerEcho(Ip4Service& Service, const IP4_RECEIVED_PACKET& Request, con
   Answer.Checksum = InternetChecksum(Reply.Data());
   CopyBytes(Reply.Data(), BytesOf(Answer));
 
-  IP4_HEADER Header{{.TimeToLive = ReplyTimeToLive, .Protocol = IcmpProtocol, .Destination = Request.Header.Source}};
+  IP4_HEADER Header{
+      {.TimeToLive = ReplyTimeToLive, .Protocol = INTERNET_HEADER::Icmp, .Destination = Request.Header.Source}};
   return SendOwnPacket(Service, Header, std::move(Reply));
 }
 

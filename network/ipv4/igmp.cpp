@@ -3,6 +3,7 @@
 
 #include "network/ipv4/output.h"
 #include "network/ipv4/service.h"
+#include "network/ipv4/ticks.h"
 
 namespace {
 
@@ -96,11 +97,11 @@ void Igmp::ScheduleReports(uint32_t Group, uint8_t MaxResponseTime) {
 }
 
 void Igmp::Tick() {
-  if (OldQuerierTicks > 0) --OldQuerierTicks;
+  CountDown(OldQuerierTicks);
   // By index: sending may run a user's deferred call, which may join or leave.
   for (size_t Index = 0; Index < Groups.size(); ++Index) {
     IGMP_GROUP_RECORD& Record = Groups[Index];
-    if (Record.Delay == 0 || --Record.Delay != 0) continue;
+    if (!CountDown(Record.Delay)) continue;
     Record.ReportedByUs = true;
     Ignore(ReportGroupMembership(Record.Address));
   }
@@ -113,7 +114,7 @@ Result<> Igmp::ReportGroupMembership(uint32_t Group) {
 Result<> Igmp::TransmitIgmpPacket(uint32_t Destination, uint8_t Type, uint32_t Group) {
   IGMP_MESSAGE Message{.Type = Type, .Group = Group};
   Message.Checksum = InternetChecksum(BytesOf(Message));
-  IP4_HEADER Header{{.TimeToLive = 1, .Protocol = IgmpProtocol, .Destination = Destination}};
+  IP4_HEADER Header{{.TimeToLive = 1, .Protocol = INTERNET_HEADER::Igmp, .Destination = Destination}};
   Header.SetOptions(RouterAlertOption);
   return SendOwnPacket(Service, Header, TRY(DuplicatePacketBuffer(BytesOf(Message))));
 }

@@ -56,8 +56,8 @@ Result<> AcceptFrame(Ip4Service& Service, PacketBuffer Frame) {
   if (TRY(ProcessInboundIpsec(Service, Packet)) == IPSEC_MODE::Tunnel)
     Packet = TRY(ValidateAndReassemble(Service, std::move(Packet.Data)));
 
-  if (Packet.Header.Protocol == IcmpProtocol) return ReceiveIcmp(Service, std::move(Packet));
-  if (Packet.Header.Protocol != IgmpProtocol) return DistributeToInstances(Service, std::move(Packet));
+  if (Packet.Header.Protocol == INTERNET_HEADER::Icmp) return ReceiveIcmp(Service, std::move(Packet));
+  if (Packet.Header.Protocol != INTERNET_HEADER::Igmp) return DistributeToInstances(Service, std::move(Packet));
   Service.Groups.Receive(Packet.Data.Data());
   return {};
 }

@@ -7,7 +7,7 @@
 Ip4Instance::Ip4Instance(Ip4Service& Service)
     : EFI_IP4_PROTOCOL{.GetModeData = Thunk<&Ip4Instance::GetModeData>,
                        .Configure = Thunk<&Ip4Instance::Configure>,
-                       .Groups = Thunk<&Ip4Instance::Groups>,
+                       .Groups = Thunk<&Ip4Instance::JoinOrLeaveGroup>,
                        .Routes = Thunk<&Ip4Instance::Routes>,
                        .Transmit = Thunk<&Ip4Instance::Transmit>,
                        .Receive = Thunk<&Ip4Instance::Receive>,
@@ -48,11 +48,6 @@ Result<> Ip4Instance::Withdraw() {
   TRY(Configure(nullptr));
   Restore.Dismiss();
   return {};
-}
-
-uint32_t Ip4Instance::ToTicks(uint32_t Microseconds) {
-  constexpr uint64_t MicrosecondsPerTick = 1'000'000;
-  return static_cast<uint32_t>((Microseconds + MicrosecondsPerTick - 1) / MicrosecondsPerTick);
 }
 
 Result<> Ip4Instance::CheckHasAddress() const {
@@ -139,7 +134,7 @@ Result<> Ip4Instance::TearDownIpInstance() {
   return {};
 }
 
-Result<> Ip4Instance::Groups(bool Join, const EFI_IPv4_ADDRESS* Group) {
+Result<> Ip4Instance::JoinOrLeaveGroup(bool Join, const EFI_IPv4_ADDRESS* Group) {
   if (Group ? !IsMulticast(ToNumber(*Group)) : Join) return EFI_INVALID_PARAMETER;
   DriverSection Section;
   TRY(CheckHasAddress());

@@ -59,7 +59,7 @@ class Ip4Instance : public EFI_IP4_PROTOCOL, public ListNode<> {
   Result<> GetModeData(EFI_IP4_MODE_DATA* Mode, EFI_MANAGED_NETWORK_CONFIG_DATA* MnpSettings,
                        EFI_SIMPLE_NETWORK_MODE* CardMode);
   Result<> Configure(const EFI_IP4_CONFIG_DATA* Wanted);
-  Result<> Groups(bool Join, const EFI_IPv4_ADDRESS* Group);
+  Result<> JoinOrLeaveGroup(bool Join, const EFI_IPv4_ADDRESS* Group);
   Result<> Routes(bool Delete, const EFI_IPv4_ADDRESS* Subnet, const EFI_IPv4_ADDRESS* Mask,
                   const EFI_IPv4_ADDRESS* Gateway);
   Result<> Transmit(EFI_IP4_COMPLETION_TOKEN* Token);
@@ -67,7 +67,6 @@ class Ip4Instance : public EFI_IP4_PROTOCOL, public ListNode<> {
   Result<> Cancel(EFI_IP4_COMPLETION_TOKEN* Token);
   Result<> Poll();
 
-  static uint32_t ToTicks(uint32_t Microseconds);
   Result<> CheckHasAddress() const;
   Result<> OpenMnp();
   Result<> DescribeMode(EFI_IP4_MODE_DATA& Mode);

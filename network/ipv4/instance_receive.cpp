@@ -2,6 +2,7 @@
 #include "network/ipv4/icmp.h"
 #include "network/ipv4/instance.h"
 #include "network/ipv4/service.h"
+#include "network/ipv4/ticks.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool Ip4Instance::Accepts(const IP4_RECEIVED_PACKET& Packet, CAST_TYPE CastType)
   if (Settings.AcceptPromiscuous) return true;
 
   if (!Settings.AcceptAnyProtocol && Packet.Header.Protocol != Settings.DefaultProtocol) {
-    if (Packet.Header.Protocol != IcmpProtocol || !Settings.AcceptIcmpErrors) return false;
+    if (Packet.Header.Protocol != INTERNET_HEADER::Icmp || !Settings.AcceptIcmpErrors) return false;
     if (FindProtocolInIcmpError(Packet.Data.Data()) != Settings.DefaultProtocol) return false;
   }
   if (CastType >= CAST_TYPE::LocalBroadcast) return Settings.AcceptBroadcast;
@@ -99,5 +100,5 @@ Result<> Ip4Instance::Receive(EFI_IP4_COMPLETION_TOKEN* Token) {
 
 void Ip4Instance::AgeReceivedPackets() {
   for (QUEUED_PACKET& Queued : ReceivedPackets)
-    if (Queued.Life != 0 && --Queued.Life == 0) Dequeue(Queued);
+    if (CountDown(Queued.Life)) Dequeue(Queued);
 }

@@ -1,6 +1,7 @@
 // An instance's sending side: from a user's token to a header and data for the way out.
 #include "network/ipv4/instance.h"
 #include "network/ipv4/service.h"
+#include "network/ipv4/ticks.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ Result<IP4_HEADER> Ip4Instance::BuildHeader(const EFI_IP4_TRANSMIT_DATA& TxData)
                                     .DoNotFragment = Settings.DoNotFragment};
   const EFI_IP4_OVERRIDE_DATA& Fields = TxData.OverrideData ? *TxData.OverrideData : Usual;
   IP4_HEADER Header{{.TypeOfService = Fields.TypeOfService,
-                     .Fragment = Fields.DoNotFragment ? DontFragmentBit : uint16_t{0},
+                     .Fragment = Fields.DoNotFragment ? INTERNET_HEADER::DontFragment : uint16_t{0},
                      .TimeToLive = Fields.TimeToLive,
                      .Protocol = Fields.Protocol,
                      .Source = ToNumber(Fields.SourceAddress),
@@ -94,7 +95,7 @@ Result<> Ip4Instance::Transmit(EFI_IP4_COMPLETION_TOKEN* Token) {
 
 void Ip4Instance::AgeTransmitTokens() {
   for (IP4_TRANSMIT_WRAP& Datagram : Transmissions)
-    if (Datagram.Life != 0 && --Datagram.Life == 0) Datagram.Expired = true;
+    if (CountDown(Datagram.Life)) Datagram.Expired = true;
 }
 
 IP4_TRANSMIT_WRAP* Ip4Instance::FindExpiredDatagram() const {

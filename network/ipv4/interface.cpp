@@ -22,7 +22,7 @@ Result<> Ip4Interface::SetInterfaceAddress(uint32_t NewAddress, uint32_t NewMask
     NewArp = TRY(decltype(Arp)::Create(Controller));
     EFI_IPv4_ADDRESS OnWire = ToAddress(NewAddress);
     EFI_ARP_CONFIG_DATA Settings{
-        .SwAddressType = Ip4EtherType, .SwAddressLength = sizeof OnWire, .StationAddress = &OnWire};
+        .SwAddressType = ETHERNET_HEADER::Ipv4, .SwAddressLength = sizeof OnWire, .StationAddress = &OnWire};
     TRY(NewArp->Configure(NewArp.Get(), &Settings));
   }
   ArpQueues.Clear();

@@ -39,7 +39,7 @@ Result<Owned<IP4_SEND_TOKEN>> IP4_SEND_TOKEN::Create(IP4_TRANSMIT_WRAP& Datagram
   Frame->Header = Header.SealedFor(Data.size());
   Frame->MnpToken = {Frame->Sent.Get(), EFI_NOT_READY, {.TxData = &Frame->TxData}};
   Frame->TxData = {.DestinationAddress = &Frame->Destination,
-                   .ProtocolType = Ip4EtherType,
+                   .ProtocolType = ETHERNET_HEADER::Ipv4,
                    .DataLength = Frame->Header.TotalLength,
                    .FragmentCount = static_cast<uint16_t>(1 + DataFragments)};
 

@@ -8,8 +8,6 @@
 #include "platform/base/list.h"
 #include "platform/uefi/managed_network.h"
 
-inline constexpr uint16_t Ip4EtherType = 0x0800;
-
 struct IP4_ARP_QUEUE;
 struct IP4_SEND_TOKEN;
 
@@ -84,7 +82,7 @@ class Ip4Link {
   Result<PacketBuffer> TakeFrame();
 
  private:
-  EFI_MANAGED_NETWORK_CONFIG_DATA Configuration{.ProtocolTypeFilter = Ip4EtherType,
+  EFI_MANAGED_NETWORK_CONFIG_DATA Configuration{.ProtocolTypeFilter = ETHERNET_HEADER::Ipv4,
                                                 .EnableUnicastReceive = true,
                                                 .EnableMulticastReceive = true,
                                                 .EnableBroadcastReceive = true,

@@ -47,7 +47,7 @@ Result<> SendFrames(Ip4Service& Service, const IP4_SENDER& Sender, IP4_HEADER He
   // The last fragment goes first.
   size_t Step = (MaxFrameLength - Header.Length()) / FragmentUnit * FragmentUnit;
   for (size_t Start = AlignUp(Data.size(), Step); Start != 0;) {
-    uint16_t More = Start < Data.size() ? MoreFragmentsBit : 0;
+    uint16_t More = Start < Data.size() ? INTERNET_HEADER::MoreFragments : 0;
     Start -= Step;
     Header.Fragment = static_cast<uint16_t>(More | Start / FragmentUnit);
     TRY(Send(Data.Slice(Start, Step)));

@@ -1,6 +1,12 @@
 // Reassembly. Where fragments overlap, the bytes that came first stay, unless a later fragment covers theirs whole.
 #include "network/ipv4/reassembly.h"
 
+void IP4_REASSEMBLY_ENTRY::PIECE::TrimFragmentOverlap(size_t KeptStart, size_t KeptEnd) {
+  Data.Truncate(KeptEnd - Start);
+  Data.TrimHead(KeptStart - Start);
+  Start = KeptStart;
+}
+
 bool IP4_REASSEMBLY_ENTRY::Matches(const IP4_HEADER& Other) const {
   return Header.Identification == Other.Identification && Header.Source == Other.Source &&
          Header.Destination == Other.Destination && Header.Protocol == Other.Protocol;
@@ -16,8 +22,7 @@ Result<> IP4_REASSEMBLY_ENTRY::Add(const IP4_RECEIVED_PACKET& Fragment) {
   PIECE* Previous = Following ? Pieces.Before(*Following) : Pieces.Last();
   if (Previous && Previous->End() > Piece->Start) {
     if (Previous->End() >= Piece->End()) return {};
-    Piece->Data.TrimHead(Previous->End() - Piece->Start);
-    Piece->Start = Previous->End();
+    Piece->TrimFragmentOverlap(Previous->End(), Piece->End());
   }
 
   while (Following && Following->End() <= Piece->End()) {
@@ -28,7 +33,7 @@ Result<> IP4_REASSEMBLY_ENTRY::Add(const IP4_RECEIVED_PACKET& Fragment) {
   }
   if (Following && Following->Start < Piece->End()) {
     if (Following->Start == Piece->Start) return {};
-    Piece->Data.Truncate(Following->Start - Piece->Start);
+    Piece->TrimFragmentOverlap(Piece->Start, Following->Start);
   }
 
   CurrentLength += Piece->Data.size();

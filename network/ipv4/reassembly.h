@@ -13,6 +13,9 @@ struct IP4_REASSEMBLY_ENTRY : ListNode<> {
     size_t Cost = 0;
 
     size_t End() const { return Start + Data.size(); }
+
+    // Keeps only the bytes between these two offsets in the datagram.
+    void TrimFragmentOverlap(size_t KeptStart, size_t KeptEnd);
   };
 
   static constexpr uint32_t LifeInTicks = 120;
@@ -44,7 +47,7 @@ class ReassemblyTable {
   // One tick passes.
   void Age();
 
-  void Clear() { Entries.Clear(); }
+  void ClearReassemblyTable() { Entries.Clear(); }
 
  private:
   void KeepWithinBounds();

@@ -81,12 +81,16 @@ Result<> Ip4Service::CreateChild(EFI_HANDLE* Child) {
 Result<> Ip4Service::DestroyChild(EFI_HANDLE Child) {
   if (!Child) return EFI_INVALID_PARAMETER;
   RaisedTpl Tpl{TPL_CALLBACK};
-  Ip4Instance* Instance = Children.FindIf([Child](const auto& Candidate) { return Candidate.Handle() == Child; });
+  Ip4Instance* Instance = FindChild(Child);
   if (!Instance) return HasProtocol(Child, EFI_IP4_PROTOCOL::Guid) ? EFI_INVALID_PARAMETER : EFI_UNSUPPORTED;
   if (Instance->IsBeingDestroyed()) return {};
   TRY(Instance->Withdraw());
   Children.Remove(*Instance);
   return {};
+}
+
+Ip4Instance* Ip4Service::FindChild(EFI_HANDLE Child) const {
+  return Children.FindIf([Child](const auto& Instance) { return Instance.Handle() == Child; });
 }
 
 Ip4Interface* Ip4Service::FindInterfaceBySubnet(uint32_t Address) const {
@@ -114,7 +118,7 @@ Result<> Ip4Service::ReplaceDefaultInterface() {
   DefaultRoutes = TRY(Make<RouteTable>());
   Interfaces.Prepend(*Interface);
   DefaultInterface = std::move(Interface);
-  Reassembly.Clear();
+  Reassembly.ClearReassemblyTable();
   State = SERVICE_STATE::Unstarted;
   Reconfigure = false;
   return {};

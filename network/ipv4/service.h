@@ -22,6 +22,7 @@ class Ip4Service : public EFI_IP4_SERVICE_BINDING_PROTOCOL, public ListNode<> {
   Result<> Withdraw();
 
   Result<> DestroyChild(EFI_HANDLE Child);
+  Ip4Instance* FindChild(EFI_HANDLE Child) const;
 
   // Does the work of the requests that the drivers below have completed.
   void ServeCompletions();

@@ -64,7 +64,8 @@ static_assert(sizeof(ARP_PACKET) == 28);
 
 // RFC 791, 3.1.
 struct [[gnu::packed]] INTERNET_HEADER {
-  enum PROTOCOL : uint8_t { Icmp = 1, Tcp = 6, Udp = 17 };
+  enum PROTOCOL : uint8_t { Icmp = 1, Igmp = 2, Tcp = 6, Udp = 17 };
+  static constexpr uint16_t DontFragment = 0x4000;
   static constexpr uint16_t MoreFragments = 0x2000;
   static constexpr uint16_t OffsetMask = 0x1FFF;
   static constexpr size_t OffsetUnit = 8;
@@ -150,6 +151,7 @@ enum OPTION : uint8_t {
   Overload = 52,
   MessageType = 53,
   ServerIdentifier = 54,
+  ParameterRequest = 55,
   MaximumMessageSize = 57,
   End = 255,
 };

@@ -1,12 +1,13 @@
 // What Quillon makes of the frames that arrive: validation, reassembly, the instances' filters, ICMP and IGMP.
 #include "firmware/host/ledger.h"
+#include "platform/base/ipv4_address.h"
 #include "tests/ipv4/ipv4_fixture.h"
 
 namespace {
 
 constexpr uint16_t More = INTERNET_HEADER::MoreFragments;
 constexpr INTERNET_HEADER Icmp{.Protocol = INTERNET_HEADER::Icmp};
-constexpr INTERNET_HEADER Igmp{.Protocol = 2};
+constexpr INTERNET_HEADER Igmp{.Protocol = INTERNET_HEADER::Igmp};
 
 NETWORK_STATION GroupStation(EFI_IPv4_ADDRESS Group) {
   return {{0x01, 0x00, 0x5E, static_cast<uint8_t>(Group.Addr[1] & 0x7F), Group.Addr[2], Group.Addr[3]}, Group};
@@ -123,6 +124,11 @@ TEST_F(Ip4Input, ChecksHeadersAndOptions) {
   Unsummed.resize(60);
   Cable->Inject(Unsummed);
   EXPECT_EQ(User.TakeReceived().at(0).Data, Pattern(5)) << "no checksum, and padded";
+
+  // The rest of that datagram still lies behind each of these in the link's buffer.
+  for (size_t Size = 0; Size < sizeof(INTERNET_HEADER) + 5; ++Size)
+    Cable->Inject(ByteView{Unsummed}.first(sizeof(ETHERNET_HEADER) + Size));
+  EXPECT_THAT(User.TakeReceived(), IsEmpty()) << "cut short";
 }
 
 TEST_F(Ip4Input, ReassemblesFragmentsHoweverTheyOverlap) {
@@ -286,6 +292,21 @@ TEST_F(Ip4Input, OnlyTheGatewayInUseCanRedirectToANeighbour) {
   EXPECT_EQ(NextHop(), GatewayStation.Mac);
   Inject(IcmpError(5, TestProtocol, Better.Address), Icmp);
   EXPECT_EQ(NextHop(), Better.Mac);
+
+  // The redirect lasts until 63 later destinations have come into its bucket of the cache, one of 31.
+  auto Bucket = [](uint32_t Destination) { return (Destination ^ ToNumber(Ours)) % 31; };
+  auto Crowd = [&](int Count) {
+    for (uint32_t Other = ToNumber(FarAway) + 1; Count != 0; ++Other) {
+      if (Bucket(Other) != Bucket(ToNumber(FarAway))) continue;
+      EXPECT_OK(User.Send(ToAddress(Other)));
+      --Count;
+    }
+    TakeSent();
+  };
+  Crowd(62);
+  EXPECT_EQ(NextHop(), Better.Mac);
+  Crowd(63);
+  EXPECT_EQ(NextHop(), GatewayStation.Mac);
 }
 
 TEST_F(Ip4Input, GroupsAreAnnouncedOnceAndShareTheirMacAddresses) {

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint16_t DontFragment = 0x4000;
+constexpr uint16_t DontFragment = INTERNET_HEADER::DontFragment;
 constexpr EFI_IPv4_ADDRESS Direct{};
 
 class Ip4Output : public Ip4Test {

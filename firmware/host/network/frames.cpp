@@ -1,3 +1,4 @@
+// Building and parsing frames.
 #include "firmware/host/network/frames.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Losing and reordering frames on purpose.
 #include "firmware/host/network/lossy_wire.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The hosted card's two protocols, and its side of the wire.
 #include "firmware/host/network/network_card.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Joining fragments for the wires that need whole datagrams.
 #include "firmware/host/network/reassembler.h"
 
 #include <algorithm>

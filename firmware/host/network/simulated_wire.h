@@ -22,7 +22,7 @@ class SimulatedWire : public Wire {
   bool AnswersDhcp = false;
   EFI_IPv4_ADDRESS LeasedAddress = CardStation.Address;  // with StationMask, the peer as router, and a name server
   Frame MoreDhcpOptions;                                 // as on the wire
-  size_t DhcpRefusals = 0;  // so many requests are refused before one is granted
+  size_t DhcpRefusals = 0;                               // so many requests are refused before one is granted
 
  private:
   void Answer(const PARSED_FRAME& Question, ByteView Reply) const;

@@ -1,3 +1,4 @@
+// Opening, reading and writing a tap device.
 #include "firmware/host/network/tap_wire.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Loading libslirp, feeding it frames and serving its sockets.
 #include "firmware/host/network/user_network.h"
 
 #include <dlfcn.h>

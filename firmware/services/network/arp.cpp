@@ -1,3 +1,4 @@
+// Asking for neighbours, remembering them and answering them.
 #include "firmware/services/network/arp.h"
 
 #include "firmware/services/network/deferred_calls.h"

@@ -1,3 +1,4 @@
+// A card's interfaces, and its VLAN configuration protocol.
 #include "firmware/services/network/controller.h"
 
 NetworkController::NetworkController(EFI_HANDLE Handle, EFI_HANDLE Agent)

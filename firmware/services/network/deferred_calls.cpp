@@ -1,3 +1,4 @@
+// The queue of deferred calls, and the event that empties it when nobody else does.
 #include "firmware/services/network/deferred_calls.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The way to a lease: discover, offer, request and acknowledgment, with their retries.
 #include "firmware/services/network/dhcp4.h"
 
 #include <algorithm>

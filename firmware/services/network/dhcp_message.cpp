@@ -1,3 +1,4 @@
+// Composing, parsing and broadcasting DHCP messages.
 #include "firmware/services/network/dhcp_message.h"
 
 namespace {

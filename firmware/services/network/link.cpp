@@ -1,3 +1,4 @@
+// Starting and polling a card, and sorting its frames by VLAN.
 #include "firmware/services/network/link.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
+// Filtering, queueing and sending the frames of one managed-network child.
 #include "firmware/services/network/managed_network.h"
 
 #include "firmware/services/network/deferred_calls.h"
+#include "platform/base/ipv4_address.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ void ManagedNetwork::Reset() {
 Result<> ManagedNetwork::McastIpToMac(bool IsIpv6, const EFI_IP_ADDRESS* Group, EFI_MAC_ADDRESS* Mac) const {
   if (!Group || !Mac) return EFI_INVALID_PARAMETER;
   const uint8_t* Octets = Group->v6.Addr;
-  if (IsIpv6 ? Octets[0] != 0xFF : (Octets[0] & 0xF0) != 0xE0) return EFI_INVALID_PARAMETER;
+  if (IsIpv6 ? Octets[0] != 0xFF : !IsMulticast(ToNumber(Group->v4))) return EFI_INVALID_PARAMETER;
   if (!Config) return EFI_NOT_STARTED;
   *Mac = IsIpv6 ? EFI_MAC_ADDRESS{0x33, 0x33, Octets[12], Octets[13], Octets[14], Octets[15]}
                 : EFI_MAC_ADDRESS{0x01, 0x00, 0x5E, static_cast<uint8_t>(Octets[1] & 0x7F), Octets[2], Octets[3]};
@@ -187,7 +189,7 @@ Result<> ManagedNetwork::Enqueue(const RECEIVED_FRAME& Frame) {
   uint8_t* Start = Copy->Content.data() + sizeof Padding;
   ETHERNET_ADDRESS Destination = Frame.Header.Destination;
   bool IsBroadcast = Destination == EthernetBroadcast;
-  bool IsMulticast = !IsBroadcast && Joined.Contains(Destination);
+  bool IsJoined = !IsBroadcast && Joined.Contains(Destination);
   Copy->Description = {
       .RecycleEvent = Copy->Recycled.Get(),
       .PacketLength = static_cast<uint32_t>(Length),
@@ -195,8 +197,8 @@ Result<> ManagedNetwork::Enqueue(const RECEIVED_FRAME& Frame) {
       .AddressLength = sizeof Destination,
       .DataLength = static_cast<uint32_t>(Frame.Payload.size()),
       .BroadcastFlag = IsBroadcast,
-      .MulticastFlag = IsMulticast,
-      .PromiscuousFlag = !IsBroadcast && !IsMulticast && Destination != Network.Card.Address(),
+      .MulticastFlag = IsJoined,
+      .PromiscuousFlag = !IsBroadcast && !IsJoined && Destination != Network.Card.Address(),
       .ProtocolType = Frame.Header.Type,
       .DestinationAddress = Start + offsetof(ETHERNET_HEADER, Destination),
       .SourceAddress = Start + offsetof(ETHERNET_HEADER, Source),

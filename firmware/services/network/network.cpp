@@ -1,3 +1,4 @@
+// The link driver's binding, and the installing of the whole stack.
 #include "firmware/services/network/network.h"
 
 #include "firmware/services/network/controller.h"

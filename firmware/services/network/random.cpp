@@ -1,3 +1,4 @@
+// The firmware's random numbers, and a makeshift for them.
 #include "firmware/services/network/random.h"
 
 #include "platform/base/bytes.h"

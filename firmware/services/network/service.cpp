@@ -1,3 +1,4 @@
+// Making and destroying a service binding's children.
 #include "firmware/services/network/service.h"
 
 #include "platform/base/event.h"

@@ -1,3 +1,4 @@
+// Reading and writing the variable with a card's VLANs.
 #include "firmware/services/network/vlan_table.h"
 
 #include "platform/base/format.h"

@@ -40,7 +40,7 @@ class Ip4Config2 : public EFI_IP4_CONFIG2_PROTOCOL {
   // The link has come back, perhaps in another network.
   void RenewAfterMediaChange();
 
-  EFI_HANDLE DhcpHandle() const { return Dhcp.Handle(); }
+  EFI_HANDLE DhcpHandle() const { return DhcpChild.Handle(); }
   void DestroyDhcpChild();
 
  private:
@@ -83,7 +83,7 @@ class Ip4Config2 : public EFI_IP4_CONFIG2_PROTOCOL {
   PerDataType<IP4_CONFIG2_DATA_ITEM> Items;
   bool Unsaved = false;  // the variable lacks a change
 
-  ServiceChild<EFI_DHCP4_SERVICE_BINDING_PROTOCOL, EFI_DHCP4_PROTOCOL> Dhcp;
+  ServiceChild<EFI_DHCP4_SERVICE_BINDING_PROTOCOL, EFI_DHCP4_PROTOCOL> DhcpChild;
   Event DhcpFinished;
   Event DhcpServiceInstalled;
   bool DhcpSucceeded = false;

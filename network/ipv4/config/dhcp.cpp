@@ -2,15 +2,6 @@
 #include "network/ipv4/config/config2.h"
 #include "network/ipv4/service.h"
 
-namespace {
-
-constexpr uint8_t SubnetMaskTag = 1;
-constexpr uint8_t RouterTag = 3;
-constexpr uint8_t DnsServersTag = 6;
-constexpr uint8_t ParameterRequestTag = 55;
-
-}  // namespace
-
 Result<> Ip4Config2::EnsureDefaultAddress() {
   constexpr EFI_IP4_CONFIG2_POLICY Wanted = Ip4Config2PolicyDhcp;
   if (Service.State != SERVICE_STATE::Unstarted || CurrentPolicy == Wanted) return {};
@@ -26,10 +17,10 @@ void Ip4Config2::RenewAfterMediaChange() {
 
 Result<> Ip4Config2::BeginDhcpConfiguration() {
   DriverSection Section;
-  if (CurrentPolicy != Ip4Config2PolicyDhcp || Service.State != SERVICE_STATE::Unstarted || Dhcp) return {};
-  auto Child = decltype(Dhcp)::Create(Service.Controller);
+  if (CurrentPolicy != Ip4Config2PolicyDhcp || Service.State != SERVICE_STATE::Unstarted || DhcpChild) return {};
+  auto Child = decltype(DhcpChild)::Create(Service.Controller);
   if (Child.Status() == EFI_UNSUPPORTED) return WatchForDhcpService();
-  Dhcp = TRY(Child);
+  DhcpChild = TRY(Child);
   DhcpServiceInstalled.Close();
 
   auto Outcome = StartDhcp();
@@ -48,18 +39,18 @@ Result<> Ip4Config2::WatchForDhcpService() {
 
 Result<> Ip4Config2::StartDhcp() {
   EFI_DHCP4_MODE_DATA Mode{};
-  TRY(Dhcp->GetModeData(Dhcp.Get(), &Mode));
+  TRY(DhcpChild->GetModeData(DhcpChild.Get(), &Mode));
   if (Mode.State == Dhcp4Bound) {
     HandleDhcpCompletion();
     return {};
   }
 
-  uint8_t Request[] = {ParameterRequestTag, 3, SubnetMaskTag, RouterTag, DnsServersTag};
+  uint8_t Request[] = {Dhcp::ParameterRequest, 3, Dhcp::SubnetMask, Dhcp::Router, Dhcp::DnsServers};
   auto* Option = reinterpret_cast<EFI_DHCP4_PACKET_OPTION*>(Request);
   EFI_DHCP4_CONFIG_DATA Settings{.OptionCount = 1, .OptionList = &Option};
-  TRY(Dhcp->Configure(Dhcp.Get(), &Settings));
+  TRY(DhcpChild->Configure(DhcpChild.Get(), &Settings));
   DhcpFinished = TRY(Event::Create<&Ip4Config2::HandleDhcpCompletion>(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, this));
-  TRY(Dhcp->Start(Dhcp.Get(), DhcpFinished.Get()));
+  TRY(DhcpChild->Start(DhcpChild.Get(), DhcpFinished.Get()));
   Service.State = SERVICE_STATE::DhcpStarted;
   return {};
 }
@@ -72,7 +63,7 @@ void Ip4Config2::HandleDhcpCompletion() {
 
 Result<> Ip4Config2::ApplyLease() {
   EFI_DHCP4_MODE_DATA Lease{};
-  TRY(Dhcp->GetModeData(Dhcp.Get(), &Lease));
+  TRY(DhcpChild->GetModeData(DhcpChild.Get(), &Lease));
   if (Lease.State != Dhcp4Bound) return EFI_NO_RESPONSE;
   uint32_t Address = ToNumber(Lease.ClientAddress);
   uint32_t Mask = ToNumber(Lease.SubnetMask);
@@ -90,20 +81,20 @@ Result<> Ip4Config2::ApplyLease() {
 
 Result<ByteView> Ip4Config2::FindDnsServersIn(EFI_DHCP4_PACKET* Reply) const {
   uint32_t Count = 0;
-  if (Dhcp->Parse(Dhcp.Get(), Reply, &Count, nullptr) != EFI_BUFFER_TOO_SMALL) return EFI_NOT_FOUND;
+  if (DhcpChild->Parse(DhcpChild.Get(), Reply, &Count, nullptr) != EFI_BUFFER_TOO_SMALL) return EFI_NOT_FOUND;
   auto Options = TRY(Vector<EFI_DHCP4_PACKET_OPTION*>::OfSize(Count));
-  TRY(Dhcp->Parse(Dhcp.Get(), Reply, &Count, Options.data()));
+  TRY(DhcpChild->Parse(DhcpChild.Get(), Reply, &Count, Options.data()));
   Options.Truncate(Count);
   for (const EFI_DHCP4_PACKET_OPTION* Option : Options)
-    if (Option->OpCode == DnsServersTag && Option->Length != 0 && Option->Length % sizeof(EFI_IPv4_ADDRESS) == 0)
+    if (Option->OpCode == Dhcp::DnsServers && Option->Length != 0 && Option->Length % sizeof(EFI_IPv4_ADDRESS) == 0)
       return BytesAt(Option->Data, Option->Length);
   return EFI_NOT_FOUND;
 }
 
 void Ip4Config2::DestroyDhcpChild() {
-  if (!Dhcp) return;
-  Dhcp->Stop(Dhcp.Get());
-  Dhcp->Configure(Dhcp.Get(), nullptr);
-  Dhcp.Destroy();
+  if (!DhcpChild) return;
+  DhcpChild->Stop(DhcpChild.Get());
+  DhcpChild->Configure(DhcpChild.Get(), nullptr);
+  DhcpChild.Destroy();
   DhcpFinished.Close();
 }

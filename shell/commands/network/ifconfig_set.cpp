@@ -1,6 +1,7 @@
 // ifconfig -s: the keywords dhcp, static and dns.
 #include "platform/base/address_text.h"
 #include "platform/base/event.h"
+#include "platform/base/ipv4_address.h"
 #include "shell/commands/network/ifconfig.h"
 
 namespace {
@@ -16,15 +17,6 @@ Result<EFI_IPv4_ADDRESS> TakeAddress(WordList& Words) {
   auto Address = ParseWholeIpv4Address(Word);
   if (!Address) return RefusePlainly(Text::IfconfigBadAddress, Word);
   return Address;
-}
-
-// A gateway is a host: neither the subnet itself nor a broadcast, which a subnet of two addresses has not (RFC 3021).
-bool IsFitGateway(EFI_IPv4_ADDRESS GatewayAddress, EFI_IPv4_ADDRESS SubnetMask) {
-  uint32_t Gateway = std::bit_cast<BigEndian<uint32_t>>(GatewayAddress);
-  uint32_t HostBits = ~std::bit_cast<BigEndian<uint32_t>>(SubnetMask);
-  if (HostBits == UINT32_MAX) return true;
-  if (Gateway == 0 || Gateway == UINT32_MAX) return false;
-  return HostBits == 1 || ((Gateway & HostBits) != 0 && (Gateway & HostBits) != HostBits);
 }
 
 void SetFlagOnSignal(EFI_EVENT, void* Flag) { *static_cast<volatile bool*>(Flag) = true; }
@@ -46,13 +38,16 @@ Result<> SetManualAddress(const IFCONFIG_INTERFACE_ENTRY& Interface, const EFI_I
 }
 
 Result<> SetStatic(const IFCONFIG_INTERFACE_ENTRY& Interface, WordList& Words) {
-  if (Words.size() < 3) return RefusePlainly(Text::IfconfigNoSetting);
+  constexpr size_t AddressMaskAndGateway = 3;
+  if (Words.size() < AddressMaskAndGateway) return RefusePlainly(Text::IfconfigNoSetting);
   EFI_IP4_CONFIG2_MANUAL_ADDRESS Manual;
   Manual.Address = TRY(TakeAddress(Words));
   Manual.SubnetMask = TRY(TakeAddress(Words));
   StringView GatewayWord = Words.front();
   EFI_IPv4_ADDRESS Gateway = TRY(TakeAddress(Words));
-  if (!IsFitGateway(Gateway, Manual.SubnetMask)) return RefusePlainly(Text::IfconfigBadGateway, GatewayWord);
+  uint32_t Mask = ToNumber(Manual.SubnetMask);
+  if (Mask != 0 && !CheckIpv4Unicast(ToNumber(Gateway), Mask))
+    return RefusePlainly(Text::IfconfigBadGateway, GatewayWord);
 
   TRY(Interface.SetPolicy(Ip4Config2PolicyStatic));
   if (SetManualAddress(Interface, Manual) && !Failed(Interface.Set(Ip4Config2DataTypeGateway, BytesOf(Gateway))))

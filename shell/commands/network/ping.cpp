@@ -107,7 +107,7 @@ Result<> Ping(PING_REQUEST<Ip> Request) {
     PrintHiiMessage(Text::PingConfigureFailed, Status);
     return Status;
   }
-  return PingRun<Ip>{*Instance.Get(), Request}.Run();
+  return PING_CONTEXT<Ip>{*Instance.Get(), Request}.Run();
 }
 
 template <class Ip>

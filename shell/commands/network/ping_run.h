@@ -28,11 +28,11 @@ struct [[gnu::packed]] ECHO_MESSAGE {
 static_assert(sizeof(ECHO_MESSAGE) == 12);
 
 template <class Ip>
-class PingRun {
+class PING_CONTEXT {
  public:
-  PingRun(Ip::Protocol& Instance, const PING_REQUEST<Ip>& Request) : Instance(Instance), Request(Request) {}
+  PING_CONTEXT(Ip::Protocol& Instance, const PING_REQUEST<Ip>& Request) : Instance(Instance), Request(Request) {}
 
-  ~PingRun() {
+  ~PING_CONTEXT() {
     Outstanding.Clear();
     if (!ReplyCame) return;
     Instance.Cancel(&Instance, &RxToken);
@@ -41,7 +41,7 @@ class PingRun {
 
   Result<> Run() {
     PrintHiiMessage(Text::PingStart, Request.TargetText, Request.Size);
-    ReplyCame = TRY(Event::Create<&PingRun::MarkReply>(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, this));
+    ReplyCame = TRY(Event::Create<&PING_CONTEXT::MarkReply>(EVT_NOTIFY_SIGNAL, TPL_CALLBACK, this));
     TRY(AwaitReply());
     auto SendTimer = TRY(Event::Create(EVT_TIMER));
     TRY(Clock.Start());

@@ -3,6 +3,7 @@
 
 #include "platform/base/address_text.h"
 #include "platform/base/internet.h"
+#include "platform/base/ipv4_address.h"
 #include "platform/uefi/ip4.h"
 #include "platform/uefi/ip6.h"
 
@@ -26,7 +27,7 @@ struct IP4_STACK {
   static bool IsLinkLocal(Address Host) {
     return Host.Addr[0] == 169 && Host.Addr[1] == 254 && Host.Addr[2] != 0 && Host.Addr[2] != 255;
   }
-  static bool IsMulticast(Address Host) { return Host.Addr[0] >> 4 == 0xE; }
+  static bool IsMulticast(Address Host) { return ::IsMulticast(ToNumber(Host)); }
 
   static auto AddressesOf(const InterfaceInfo& Info) { return std::span{&Info.StationAddress, 1}; }
   static Address AddressIn(Address Entry) { return Entry; }
@@ -53,6 +54,12 @@ struct IP4_STACK {
   static uint8_t HopLimitIn(const EFI_IP4_HEADER& Header) { return Header.TimeToLive; }
 };
 
+// RFC 4291, 2.5.6.
+inline bool IsIpv6LinkLocalAddress(const EFI_IPv6_ADDRESS& Host) {
+  constexpr uint8_t Prefix[8] = {0xFE, 0x80};
+  return EqualBytes(BytesOf(Host).first(sizeof Prefix), Prefix);
+}
+
 struct IP6_STACK {
   using Address = EFI_IPv6_ADDRESS;
   using Binding = EFI_IP6_SERVICE_BINDING_PROTOCOL;
@@ -68,10 +75,7 @@ struct IP6_STACK {
   static constexpr uint8_t EchoReply = 129;
   static constexpr uint8_t Icmp6Protocol = 58;
 
-  static bool IsLinkLocal(const Address& Host) {
-    constexpr uint8_t Prefix[8] = {0xFE, 0x80};
-    return EqualBytes(BytesOf(Host).first(sizeof Prefix), Prefix);
-  }
+  static constexpr auto IsLinkLocal = IsIpv6LinkLocalAddress;
   static bool IsMulticast(const Address& Host) { return Host.Addr[0] == 0xFF; }
 
   static auto AddressesOf(const InterfaceInfo& Info) { return std::span{Info.AddressInfo, Info.AddressInfoCount}; }

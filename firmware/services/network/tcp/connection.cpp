@@ -1,3 +1,4 @@
+// TCP's state machine: arriving segments, time-outs and sending.
 #include "firmware/services/network/tcp/connection.h"
 
 namespace {

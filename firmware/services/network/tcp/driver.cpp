@@ -1,3 +1,4 @@
+// The TCP4 driver's binding: one service of sockets for each IPv4 service.
 #include "firmware/services/network/tcp/driver.h"
 
 #include "firmware/services/network/tcp/socket.h"

@@ -1,3 +1,4 @@
+// Carrying TCP's segments through an IPv4 child.
 #include "firmware/services/network/tcp/ip_channel.h"
 
 namespace {

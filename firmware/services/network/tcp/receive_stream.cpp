@@ -1,3 +1,4 @@
+// Putting arriving segments in order.
 #include "firmware/services/network/tcp/receive_stream.h"
 
 namespace {

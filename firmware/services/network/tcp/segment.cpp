@@ -1,3 +1,4 @@
+// Parsing a TCP segment and its options.
 #include "firmware/services/network/tcp/segment.h"
 
 Result<TCP_SEGMENT> TCP_SEGMENT::Parse(ByteView Packet) {

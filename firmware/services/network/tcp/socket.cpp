@@ -1,6 +1,8 @@
+// The TCP4 protocol's members, and the completing of their tokens.
 #include "firmware/services/network/tcp/socket.h"
 
 #include "firmware/services/network/random.h"
+#include "platform/base/ipv4_address.h"
 
 namespace {
 
@@ -29,10 +31,7 @@ EFI_TCP4_OPTION OptionsInForce(const EFI_TCP4_OPTION* Given) {
   return Options;
 }
 
-bool IsUnicast(EFI_IPv4_ADDRESS Address) {
-  constexpr uint8_t FirstOfClassD = 224;
-  return Address != EFI_IPv4_ADDRESS{} && Address.Addr[0] < FirstOfClassD;
-}
+bool IsUnicast(EFI_IPv4_ADDRESS Address) { return ToNumber(Address) != 0 && IsHostClass(ToNumber(Address)); }
 
 std::span<EFI_TCP4_FRAGMENT_DATA> FragmentsOf(auto& Data) { return {&Data.FragmentTable[0], Data.FragmentCount}; }
 
