@@ -63,18 +63,6 @@ Result<String> ClimbToRoot(const File& Directory) {
   return EFI_VOLUME_CORRUPTED;
 }
 
-// Drops the entries of Added that Known, or Added itself, holds already.
-Result<> DropRepeatedFiles(const FileList& Known, FileList& Added) {
-  Vector<StringView> Names;
-  TRY(Names.Reserve(Known.size() + Added.size()));
-  for (auto& Entry : Known) TRY(Names.Append(Entry.FullName));
-  for (auto& Entry : Added) TRY(Names.Append(Entry.FullName));
-  auto Repeated = TRY(FindRepeatedNames(Names));
-  size_t Index = Known.size();
-  Added.EraseIf([&](const LISTED_FILE&) { return Repeated[Index++]; });
-  return {};
-}
-
 Result<FileList> ExpandPattern(StringView Pattern, const FileList& Known) {
   auto Absolute = TRY(ResolveTypedPath(Pattern));
   if (!FindDeviceMapping(MappingNameOf(Absolute))) return EFI_NOT_FOUND;
@@ -133,6 +121,17 @@ Result<FileList> FindFilesInDirectory(const File& Directory) {
   TRY(SearchDirectory(Directory, Name, u"*", Found));
   if (Found.empty()) return EFI_NOT_FOUND;
   return Found;
+}
+
+Result<> DropRepeatedFiles(const FileList& Known, FileList& Added) {
+  Vector<StringView> Names;
+  TRY(Names.Reserve(Known.size() + Added.size()));
+  for (auto& Entry : Known) TRY(Names.Append(Entry.FullName));
+  for (auto& Entry : Added) TRY(Names.Append(Entry.FullName));
+  auto Repeated = TRY(FindRepeatedNames(Names));
+  size_t Index = Known.size();
+  Added.EraseIf([&](const LISTED_FILE&) { return Repeated[Index++]; });
+  return {};
 }
 
 Result<Vector<bool>> FindRepeatedNames(std::span<const StringView> Names) {

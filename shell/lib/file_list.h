@@ -32,5 +32,8 @@ Result<FileList> FindFilesInDirectory(const File& Directory);
 // Takes a pattern with a mapping name just as it is; one without is EFI_INVALID_PARAMETER, as is an unknown mapping.
 Result<FileList> SearchWildcardPath(StringView Pattern);
 
+// Drops the entries of Added that Known, or Added itself, holds already.
+Result<> DropRepeatedFiles(const FileList& Known, FileList& Added);
+
 // For each name, whether it equals an earlier one in any case.
 Result<Vector<bool>> FindRepeatedNames(std::span<const StringView> Names);

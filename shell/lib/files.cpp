@@ -100,6 +100,11 @@ Result<> MakeParentDirectory(StringView Path) {
   return {};
 }
 
+bool IsSameFileTime(const EFI_TIME& Left, const EFI_TIME& Right) {
+  return Left.Year == Right.Year && Left.Month == Right.Month && Left.Day == Right.Day && Left.Hour == Right.Hour &&
+         Left.Minute == Right.Minute && Left.Second / 2 == Right.Second / 2;
+}
+
 Result<uint64_t> QueryOpenFileSize(const File& Opened) {
   auto Info = Opened.Info();
   if (!Info) return Info.error() == EFI_OUT_OF_RESOURCES ? EFI_OUT_OF_RESOURCES : EFI_DEVICE_ERROR;

@@ -43,6 +43,9 @@ Result<ShellFile> MakeDirectoryByPath(StringView Path);
 // Tries to; whether the directory is there shows when the file is opened.
 Result<> MakeParentDirectory(StringView Path);
 
+// As far as FAT can tell, which keeps no zone and counts seconds in twos.
+bool IsSameFileTime(const EFI_TIME& Left, const EFI_TIME& Right);
+
 Result<uint64_t> QueryOpenFileSize(const File& Opened);
 
 // EFI_NOT_FOUND for a file that is no directory; EFI_INVALID_PARAMETER for one that cannot tell, such as "NUL".

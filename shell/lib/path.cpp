@@ -1,6 +1,8 @@
 // The text of shell paths, and the tests of what they name.
 #include "shell/lib/path.h"
 
+#include <algorithm>
+
 #include "shell/lib/collation.h"
 #include "shell/lib/environment.h"
 #include "shell/lib/file_list.h"
@@ -71,6 +73,11 @@ bool StripLastPathItem(String& Path) {
   bool Stripped = StripLastPathItem(Rest);
   Path.Truncate(Rest.size());
   return Stripped;
+}
+
+Result<> CheckTreeDepth(StringView Path) {
+  constexpr ptrdiff_t MaxDepth = 128;
+  return std::ranges::count(Path, u'\\') > MaxDepth ? EFI_VOLUME_CORRUPTED : EFI_SUCCESS;
 }
 
 Result<String> JoinPath(StringView Directory, StringView Name) {

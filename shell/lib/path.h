@@ -14,6 +14,13 @@ bool StripLastPathItem(String& Path);
 // The text up to and including the first ':'; none for a relative path.
 constexpr StringView MappingNameOf(StringView Path) { return Path.substr(0, Path.find(u':') + 1); }
 
+// The text behind the last separator, or behind the mapping name.
+constexpr StringView LastItemOf(StringView Path) { return Path.substr(Path.find_last_of(u"\\:") + 1); }
+
+// Ends a walk through a tree where a damaged volume has a directory inside itself: EFI_VOLUME_CORRUPTED for a path of
+// more items than the 260 characters of a FAT path have room for.
+Result<> CheckTreeDepth(StringView Path);
+
 // With one separator between the two.
 Result<String> JoinPath(StringView Directory, StringView Name);
 

@@ -12,21 +12,6 @@ namespace {
 
 constexpr size_t MaxStemLength = 240;  // leaves room for a suffix in a FAT name
 constexpr size_t MaxSiblings = 1000;
-constexpr uint64_t CopyBufferSize = 1024 * 1024;
-
-StringView LastItemOf(StringView Path) { return Path.substr(Path.find_last_of(u"\\:") + 1); }
-
-// A name beside the target's that no file has.
-Result<String> FindUnusedName(StringView Target, StringView Suffix) {
-  StringView Stem = Target.substr(0, Target.size() - LastItemOf(Target).size() + MaxStemLength);
-  for (size_t Number = 0; Number < MaxSiblings; ++Number) {
-    auto Name = TRY(Number == 0 ? Format(u"%s.%s", Stem, Suffix) : Format(u"%s.%s%d", Stem, Suffix, Number));
-    auto Existing = OpenFileByPathText(Name);
-    if (Existing.Status() == EFI_NOT_FOUND) return Name;
-    TRY(Existing.Status());
-  }
-  return EFI_ACCESS_DENIED;
-}
 
 // In one step, so that a failure leaves no file behind.
 Result<ShellFile> CreateEmptyFile(const String& Path) {
@@ -60,12 +45,27 @@ Result<> CopyToNewFile(const File& Source, uint64_t Size, const String& Path, By
   return {};
 }
 
-// A literal format, as fetching a message needs memory, and this line must not be lost.
+// Literal formats, as fetching a message needs memory, and these lines must not be lost.
 void TellWhereContentIs(StringView Target, StringView Refuge) {
   PrintFormatted(u"The content of '%H%s%N' is kept in '%H%s%N'.\r\n", Target, Refuge);
 }
 
+void TellWhatIsLeftOver(StringView Name) {
+  PrintFormatted(u"'%H%s%N' is no longer needed, but could not be deleted.\r\n", Name);
+}
+
 }  // namespace
+
+Result<String> FindUnusedName(StringView Target, StringView Suffix) {
+  StringView Stem = Target.substr(0, Target.size() - LastItemOf(Target).size() + MaxStemLength);
+  for (size_t Number = 0; Number < MaxSiblings; ++Number) {
+    auto Name = TRY(Number == 0 ? Format(u"%s.%s", Stem, Suffix) : Format(u"%s.%s%d", Stem, Suffix, Number));
+    auto Existing = OpenFileByPathText(Name);
+    if (Existing.Status() == EFI_NOT_FOUND) return Name;
+    TRY(Existing.Status());
+  }
+  return EFI_ACCESS_DENIED;
+}
 
 FileReplacement::~FileReplacement() {
   if (DraftFile && !DraftName.empty()) Ignore(DraftFile.Delete());
@@ -142,7 +142,7 @@ Result<> FileReplacement::ExchangeByRenaming(ShellFile& Old, StringView NewName)
     TellWhereContentIs(Target, AsideName);
     return Flushed;
   }
-  Ignore(Old.Delete());
+  if (!Old.Delete()) TellWhatIsLeftOver(AsideName);
   return DraftFile.Close();
 }
 
@@ -156,10 +156,10 @@ Result<> FileReplacement::ExchangeByCopying(ShellFile& Old) {
   String Refuge = std::move(DraftName);
   auto Outcome = Old.Delete();
   if (Outcome) Outcome = CopyToNewFile(DraftFile, NewSize, Target, Buffer);
-  if (Outcome) {
-    Ignore(DraftFile.Delete());
-  } else {
+  if (!Outcome) {
     TellWhereContentIs(Target, Refuge);
+  } else if (!DraftFile.Delete()) {
+    TellWhatIsLeftOver(Refuge);
   }
   return Outcome;
 }

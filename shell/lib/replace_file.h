@@ -4,13 +4,19 @@
 
 #include "shell/lib/files.h"
 
+inline constexpr uint64_t CopyBufferSize = uint64_t{1024} * 1024;
+
+// A name beside the target's that no file has: NAME.SUFFIX, or that with a number behind it.
+Result<String> FindUnusedName(StringView Target, StringView Suffix);
+
 // Begin, Write as often as needed, Commit. Dropped before that, or after a failure, it takes back what it wrote.
 class FileReplacement {
  public:
   FileReplacement(FileReplacement&&) = default;
   ~FileReplacement();
 
-  // The file need not exist. One that may not be written, or a directory, is refused here.
+  // The file need not exist. One that may not be written, or a directory, is refused here. The new file has
+  // the attributes of any new file, not those of the old one.
   static Result<FileReplacement> Begin(StringView Path);
 
   Result<> Write(ByteView Data);

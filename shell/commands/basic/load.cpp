@@ -5,6 +5,7 @@
 #include "shell/lib/file_list.h"
 #include "shell/lib/handles.h"
 #include "shell/lib/mappings.h"
+#include "shell/lib/tolerate.h"
 
 namespace {
 
@@ -48,13 +49,12 @@ Result<SHELL_STATUS> CommandLoad(const ParameterPackage& Arguments) {
   bool Connect = !Arguments.IsOptionPresent(u"-nc");
   SHELL_STATUS Outcome = SHELL_SUCCESS;
   for (StringView Pattern : Arguments.Operands()) {
-    auto Files = FindFilesMatchingPattern(Pattern);
-    if (!Files) {
+    auto Files = TRY(Tolerate(FindFilesMatchingPattern(Pattern)));
+    if (Files.empty()) {
       Report(Text::FileNotFound, Pattern);
       Outcome = SHELL_NOT_FOUND;
-      continue;
     }
-    for (const LISTED_FILE& Entry : *Files) {
+    for (const LISTED_FILE& Entry : Files) {
       if (IsExecutionBreakRequested()) return SHELL_ABORTED;
       if (!LoadDriverImageFile(Entry.FullName, Connect) && Outcome == SHELL_SUCCESS) Outcome = SHELL_DEVICE_ERROR;
     }

@@ -8,7 +8,9 @@ Result<SHELL_STATUS> CommandGetMtc(const ParameterPackage&) {
   uint64_t Count = 0;
   EFI_STATUS Status = BootServices->GetNextMonotonicCount(&Count);
   if (Failed(Status)) return Status == EFI_SECURITY_VIOLATION ? SHELL_SECURITY_VIOLATION : SHELL_DEVICE_ERROR;
-  PrintHiiMessage(Text::GetMtcCount, Count);
+  auto Line = TRY(Format(TRY(TextOf(Text::GetMtcCount)), Count));
+  for (char16_t& Digit : Line) Digit = ToLower(Digit);
+  WriteToStandardOutput(Line);
   return SHELL_SUCCESS;
 }
 

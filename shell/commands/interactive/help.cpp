@@ -3,6 +3,7 @@
 #include "shell/lib/collation.h"
 #include "shell/lib/environment.h"
 #include "shell/lib/registry.h"
+#include "shell/lib/tolerate.h"
 
 namespace {
 
@@ -34,9 +35,8 @@ Result<HELP_REQUEST> ReadRequest(const ParameterPackage& Arguments) {
 class TopicFilter {
  public:
   static Result<TopicFilter> For(StringView Topic) {
-    auto Aliased = ReadAliasVariable(Topic);
-    if (Aliased.Status() == EFI_OUT_OF_RESOURCES) return EFI_OUT_OF_RESOURCES;
-    return TopicFilter{Topic, OrEmpty(std::move(Aliased))};
+    auto Aliased = TRY(Tolerate(ReadAliasVariable(Topic)));
+    return TopicFilter{Topic, std::move(Aliased)};
   }
 
   Result<bool> Chooses(StringView Name) const {

@@ -1,18 +1,28 @@
 // touch: sets the times of files, and of whole trees, to the present.
 #include "platform/base/firmware.h"
 #include "shell/commands/interactive/named_files.h"
+#include "shell/lib/path.h"
 
 namespace {
 
 constexpr COMMAND_OPTION Options[] = {{u"-r"}};
 
+Result<> WriteTimes(const File& Opened, EFI_FILE_INFO& Info, const EFI_TIME& Now) {
+  EFI_TIME Before = std::exchange(Info.ModificationTime, Now);
+  Info.LastAccessTime = Now;
+  TRY(Opened.SetInfo(Info));
+  // Some file systems ignore the change, and say nothing.
+  bool Ignored = !IsSameFileTime(Before, Now) && IsSameFileTime(Before, TRY(Opened.Info())->ModificationTime);
+  return Ignored ? EFI_ACCESS_DENIED : EFI_SUCCESS;
+}
+
 Result<> TouchFile(StringView FullName, const File& Opened) {
   auto Info = TRY(Opened.Info());
   if (Info->Attribute & EFI_FILE_READ_ONLY) return Fail(SHELL_ACCESS_DENIED, Text::CannotOpenFile, FullName);
-  if (EFI_STATUS Status = RuntimeServices->GetTime(&Info->ModificationTime, nullptr); Failed(Status))
+  EFI_TIME Now{};
+  if (EFI_STATUS Status = RuntimeServices->GetTime(&Now, nullptr); Failed(Status))
     return Fail(SHELL_DEVICE_ERROR, Text::TouchCallFailed, u"gRT->GetTime", Status);
-  Info->LastAccessTime = Info->ModificationTime;
-  auto Written = Opened.SetInfo(*Info);
+  auto Written = WriteTimes(Opened, *Info, Now);
   if (!Written) Report(Text::CannotOpenFile, FullName);
   return Written;
 }
@@ -21,6 +31,7 @@ Result<> TouchFile(StringView FullName, const File& Opened) {
 Result<> TouchFileTree(const LISTED_FILE& Top, const File& Opened, bool Recursive) {
   TRY(TouchFile(Top.FullName, Opened));
   if (!Recursive || !Top.IsDirectory()) return {};
+  TRY(CheckTreeDepth(Top.FullName));
   auto Entries = FindFilesInDirectory(Opened);
   if (Entries.Status() == EFI_NOT_FOUND) return {};
   for (const LISTED_FILE& Entry : TRY(Entries)) {

@@ -4,6 +4,8 @@
 #include "shell/commands/scripting/set.h"
 #include "shell/lib/script.h"
 
+using WordList = std::span<const StringView>;
+
 enum class DIRECTION : int8_t { Previous = -1, Next = 1 };
 
 // A walk through a script's lines that passes over nested blocks. Its keywords are named as the walk meets them: going

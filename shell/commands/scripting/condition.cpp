@@ -11,8 +11,6 @@
 
 namespace {
 
-using WordList = std::span<const StringView>;
-
 struct COMPARISON_FLAGS {
   bool IgnoreCase = false;
   bool AsText = false;

@@ -4,10 +4,9 @@
 #include "shell/lib/collation.h"
 #include "shell/lib/file_list.h"
 #include "shell/lib/numbers.h"
+#include "shell/lib/tolerate.h"
 
 namespace {
-
-using WordList = std::span<const StringView>;
 
 EFI_STATUS RefuseArgument(StringView Argument) {
   PrintHiiMessage(Text::ForBadArgument, Argument, CurrentLineNumber());
@@ -17,11 +16,9 @@ EFI_STATUS RefuseArgument(StringView Argument) {
 // A pattern stands for the files that it matches, and for itself where there are none.
 Result<> AddItems(Vector<String>& Items, StringView Word) {
   if (Word.find_first_of(u"*?[]") != NotFound) {
-    auto Files = FindFilesMatchingPattern(Word);
-    if (Files || Files.Status() == EFI_OUT_OF_RESOURCES) {
-      for (LISTED_FILE& Entry : TRY(Files)) TRY(Items.Append(std::move(Entry.FullName)));
-      return {};
-    }
+    auto Files = TRY(Tolerate(FindFilesMatchingPattern(Word)));
+    for (LISTED_FILE& Entry : Files) TRY(Items.Append(std::move(Entry.FullName)));
+    if (!Files.empty()) return {};
   }
   bool Quoted = Word.size() > 1 && Word.starts_with(u'"') && Word.ends_with(u'"');
   return Items.Append(TRY(String::From(Quoted ? Word.substr(1, Word.size() - 2) : Word)));

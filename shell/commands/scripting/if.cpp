@@ -9,12 +9,15 @@ constexpr BLOCK_SEARCH UpToIf{DIRECTION::Previous, u"endif", u"if"};
 // Each else on the way uses up an if, so this finds one that has no else yet.
 constexpr BLOCK_SEARCH UpToIfWithoutElse{DIRECTION::Previous, u"else", u"if"};
 
+// For an if that is known to have its endif.
+void SkipToElseOrEndif(RUNNING_SCRIPT& Script) {
+  ContinueBehindLine(Script, *FindScriptLine(Script, Script.CurrentLine, DownToEndif, {u"else", u"endif"}));
+}
+
 Result<SHELL_STATUS> CommandIf(const ParameterPackage& Arguments) {
   RUNNING_SCRIPT& Script = *GetActiveScript();
-  auto Endif = FindMatchingScriptLine(Script, DownToEndif);
-  if (!Endif) return FailUnmatched(SHELL_DEVICE_ERROR, u"EndIf", u"If");
-  if (!TRY(EvaluateCondition(Arguments.Operands())))
-    ContinueBehindLine(Script, *FindScriptLine(Script, Script.CurrentLine, DownToEndif, {u"else", u"endif"}));
+  if (!FindMatchingScriptLine(Script, DownToEndif)) return FailUnmatched(SHELL_DEVICE_ERROR, u"EndIf", u"If");
+  if (!TRY(EvaluateCondition(Arguments.Operands()))) SkipToElseOrEndif(Script);
   return SHELL_SUCCESS;
 }
 

@@ -63,16 +63,6 @@ TEST_F(Help, EveryCommandHasAWholeManualPage) {
   }
 }
 
-TEST_F(Help, TheGeneralCommandsExamplesRun) {
-  for (const char* Command : {"alias", "cls", "echo", "getmtc", "help", "touch", "type", "ver"}) {
-    for (const std::string& Line : Lines(Run(std::string{"help -section EXAMPLES "} + Command))) {
-      if (!Line.starts_with("    ")) continue;
-      EXPECT_THAT(Run(Line), Not(HasSubstr(Command + std::string{": "})));
-      EXPECT_EQ(LastError(), SHELL_SUCCESS) << Line;
-    }
-  }
-}
-
 TEST_F(Help, ListsAllCommandsInOrder) {
   StartShell();
   DRIVER_COMMAND Added{u"Eject", u".TH Eject 0 \"title\"\r\n.SH NAME\r\nOpens the tray.\r\n"};

@@ -56,8 +56,14 @@ TEST_F(GeneralCommands, VerAndGetMtcReportTheFirmware) {
   EXPECT_EQ(Run("ver -s -_pa"), "2.2\n64\n");
 
   std::string First = Run("getmtc");
-  EXPECT_THAT(First, MatchesRegex("[0-9A-F]{16}\n"));
+  EXPECT_THAT(First, MatchesRegex("[0-9a-f]{16}\n"));
   EXPECT_GT(Run("getmtc"), First);
+  auto Counter = std::exchange(BootServices->GetNextMonotonicCount, [](uint64_t* Count) {
+    *Count = 0xABC0000000F;
+    return EFI_SUCCESS;
+  });
+  EXPECT_EQ(Run("getmtc"), "00000abc0000000f\n");
+  BootServices->GetNextMonotonicCount = Counter;
 }
 
 TEST_F(GeneralCommands, EchoPrintsOrSwitchesAndKeepsLastError) {

@@ -1,16 +1,12 @@
 // attrib: shows and changes the attributes of files.
 #include "shell/commands/basic/files/entries.h"
+#include "shell/lib/tolerate.h"
 
 namespace {
 
 constexpr COMMAND_OPTION Options[] = {{u"-a"}, {u"+a"}, {u"-s"}, {u"+s"}, {u"-h"}, {u"+h"}, {u"-r"}, {u"+r"}};
 
-struct ATTRIBUTE_COLUMN {
-  char16_t Letter;
-  uint64_t Bit;
-};
-
-constexpr ATTRIBUTE_COLUMN Columns[] = {
+constexpr ATTRIBUTE_LETTER Columns[] = {
     {u'D', EFI_FILE_DIRECTORY}, {u'A', EFI_FILE_ARCHIVE},   {u'S', EFI_FILE_SYSTEM},
     {u'H', EFI_FILE_HIDDEN},    {u'R', EFI_FILE_READ_ONLY},
 };
@@ -50,10 +46,9 @@ Result<> ChangeAttributes(StringView Path, uint64_t Added, uint64_t Removed) {
 Result<> VisitFiles(std::span<const StringView> Patterns, uint64_t Added, uint64_t Removed) {
   Result<> Outcome;
   for (StringView Pattern : Patterns) {
-    auto Files = FindFilesMatchingPattern(Pattern);
-    if (Files.Status() == EFI_OUT_OF_RESOURCES) return Files.error();
-    if (!Files) Outcome = Fail(SHELL_NOT_FOUND, Text::CannotOpenFile, Pattern);
-    for (const LISTED_FILE& Entry : OrEmpty(std::move(Files))) {
+    auto Files = TRY(Tolerate(FindFilesMatchingPattern(Pattern)));
+    if (Files.empty()) Outcome = Fail(SHELL_NOT_FOUND, Text::CannotOpenFile, Pattern);
+    for (const LISTED_FILE& Entry : Files) {
       if (IsExecutionBreakRequested()) return EFI_ABORTED;
       if (!Added && !Removed) {
         PrintAttributes(Entry);

@@ -3,13 +3,18 @@
 
 #include <algorithm>
 
+#include "shell/commands/basic/files/identity.h"
 #include "shell/lib/path.h"
 #include "shell/lib/prompt.h"
 #include "shell/lib/replace_file.h"
 
 namespace {
 
-constexpr uint64_t CopyBufferSize = 1024 * 1024;
+struct TREE_COPY {
+  StringView SourceTop;
+  StringView TargetTop;
+  OverwriteQuestion& Overwrite;
+};
 
 EFI_STATUS FailToOpen(EFI_STATUS Reason, MESSAGE Message, StringView Path) {
   return Reason == EFI_OUT_OF_RESOURCES ? Reason : Fail(SHELL_ACCESS_DENIED, Message, Path);
@@ -39,15 +44,39 @@ Result<> CopyFile(StringView SourcePath, StringView Target) {
     Done += *Count;
   }
   auto Committed = Copy->Commit();
+  if (Committed.Status() == EFI_VOLUME_FULL) return Fail(SHELL_VOLUME_FULL, Text::CopyNoRoom);
   return Committed ? EFI_SUCCESS : FailToTransfer(Committed.error(), Text::CopyWriteError, Target);
 }
 
-Result<> CopyDirectory(StringView SourcePath, StringView Target, OverwriteQuestion& Overwrite) {
+// Where two volumes show the same files, only the walk can tell that one of the trees leads into the other.
+Result<bool> TreesMeet(const TREE_COPY& Job, StringView Source, StringView Target) {
+  if (TRY(IsSharedByTwoVolumes(Target, Job.SourceTop))) return true;
+  return Source != Job.SourceTop && TRY(IsSharedByTwoVolumes(Job.TargetTop, Source));
+}
+
+// Says whether the user wants the entry copied.
+Result<bool> CheckAndAnnounce(const TREE_COPY& Job, StringView Source, StringView Target) {
+  auto Meet = TreesMeet(Job, Source, Target);
+  if (!Meet) return FailToOpen(Meet.error(), Text::CopyCannotCreateFile, Target);
+  if (*Meet) return Refuse(Text::CopyOntoItself);
+  if (Job.Overwrite.IsSilent()) return true;
+
+  PrintHiiMessage(Text::CopyProgress, Source, Target);
+  auto Existing = LookUpFile(Target);
+  if (!Existing) return FailToOpen(Existing.error(), Text::CopyCannotCreateFile, Target);
+  return !*Existing || TRY(Job.Overwrite.Ask());
+}
+
+Result<> CopyEntry(const TREE_COPY& Job, const LISTED_FILE& Source, StringView Target) {
+  if (IsExecutionBreakRequested()) return EFI_ABORTED;
+  if (!TRY(CheckAndAnnounce(Job, Source.FullName, Target))) return {};
+  if (!Source.IsDirectory()) return CopyFile(Source.FullName, Target);
+
   if (auto Made = EnsureDirectory(Target); !Made)
     return FailToOpen(Made.error(), Text::CopyCannotCreateDirectory, Target);
-  auto Entries = ReadDirectory(SourcePath);
-  if (!Entries) return FailToTransfer(Entries.error(), Text::CopyReadError, SourcePath);
-  for (const LISTED_FILE& Entry : *Entries) TRY(CopyOneItem(Entry, TRY(JoinPath(Target, Entry.FileName())), Overwrite));
+  auto Entries = ReadDirectory(Source.FullName);
+  if (!Entries) return FailToTransfer(Entries.error(), Text::CopyReadError, Source.FullName);
+  for (const LISTED_FILE& Entry : *Entries) TRY(CopyEntry(Job, Entry, TRY(JoinPath(Target, Entry.FileName()))));
   return {};
 }
 
@@ -63,12 +92,5 @@ Result<bool> OverwriteQuestion::Ask() {
 }
 
 Result<> CopyOneItem(const LISTED_FILE& Source, StringView Target, OverwriteQuestion& Overwrite) {
-  if (IsExecutionBreakRequested()) return EFI_ABORTED;
-  if (!Overwrite.IsSilent()) {
-    PrintHiiMessage(Text::CopyProgress, Source.FullName, Target);
-    auto Existing = LookUpFile(Target);
-    if (!Existing) return FailToOpen(Existing.error(), Text::CopyCannotCreateFile, Target);
-    if (*Existing && !TRY(Overwrite.Ask())) return {};
-  }
-  return Source.IsDirectory() ? CopyDirectory(Source.FullName, Target, Overwrite) : CopyFile(Source.FullName, Target);
+  return CopyEntry({Source.FullName, Target, Overwrite}, Source, Target);
 }

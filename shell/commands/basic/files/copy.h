@@ -18,5 +18,5 @@ class OverwriteQuestion {
 };
 
 // Stops at the first failure, which it reports unless that is a break or a lack of memory. A file that is replaced
-// stays until its new content is whole. The target must lie neither in the source nor above it.
+// stays until its new content is whole. On one volume, the target must lie neither in the source nor above it.
 Result<> CopyOneItem(const LISTED_FILE& Source, StringView Target, OverwriteQuestion& Overwrite);

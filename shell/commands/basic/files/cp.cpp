@@ -1,6 +1,7 @@
 // cp: copies files, and whole trees, to a file or into a directory.
 #include "shell/commands/basic/files/copy.h"
 #include "shell/commands/basic/files/destination.h"
+#include "shell/commands/basic/files/identity.h"
 #include "shell/lib/path.h"
 
 namespace {
@@ -28,7 +29,7 @@ Result<> CheckTarget(const LISTED_FILE& Source, StringView Target) {
   if (Above == EFI_OUT_OF_RESOURCES) return Above;
   if (Failed(Above)) return Fail(SHELL_DEVICE_ERROR, Text::CpNoSuchPath, Target);
   if (Source.IsDirectory() && TRY(IsAtOrBelow(Source.FullName, Target))) return Refuse(Text::CpIntoParent);
-  if (TRY(IsAtOrBelow(Target, Source.FullName))) return Refuse(Text::CpOntoItself);
+  if (TRY(IsAtOrBelow(Target, Source.FullName))) return Refuse(Text::CopyOntoItself);
   return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include "shell/lib/mappings.h"
 #include "shell/lib/path.h"
+#include "shell/lib/tolerate.h"
 
 namespace {
 
@@ -32,17 +33,14 @@ Result<DESTINATION> ResolveDestination(const ParameterPackage& Arguments) {
   if (Path.Status() == EFI_NOT_FOUND) return Destination;
   Destination.Path = TRY(Path);
 
-  auto Matches = FindFilesMatchingPattern(Destination.Path);
-  if (Matches.Status() == EFI_OUT_OF_RESOURCES) return Matches.error();
-  if (!Matches) {
-    // As a pattern, a name with a '[' in it does not find its own file, and nor does a short name.
-    auto Existing = LookUpFile(Destination.Path);
-    if (Existing.Status() == EFI_OUT_OF_RESOURCES) return Existing.error();
-    Destination.Existing = OrEmpty(std::move(Existing));
+  auto Matches = TRY(Tolerate(FindFilesMatchingPattern(Destination.Path)));
+  if (Matches.empty()) {
+    // As a pattern, a short name does not find its own file.
+    Destination.Existing = TRY(Tolerate(LookUpFile(Destination.Path)));
     return Destination;
   }
-  if (Matches->size() > 1) return Refuse(Text::DestinationAmbiguous, Destination.Typed);
-  Destination.Path = std::move(Matches->front().FullName);
-  Destination.Existing = std::move(Matches->front().Info);
+  if (Matches.size() > 1) return Refuse(Text::DestinationAmbiguous, Destination.Typed);
+  Destination.Path = std::move(Matches.front().FullName);
+  Destination.Existing = std::move(Matches.front().Info);
   return Destination;
 }

@@ -1,9 +1,14 @@
-// What the file commands share: finding the files that operands name, looking at them, and telling where they lie.
+// What the file commands share: finding the files that operands name, and looking at them.
 // Paths here are absolute and normalised, and are never patterns.
 #pragma once
 
 #include "shell/commands/basic/set.h"
 #include "shell/lib/file_list.h"
+
+struct ATTRIBUTE_LETTER {
+  char16_t Letter;
+  uint64_t Bit;
+};
 
 struct VOLUME_FACTS {
   String Label;
@@ -19,7 +24,7 @@ Result<VOLUME_FACTS> QueryVolume(const File& Opened);
 // Each file that a pattern matches, once, and without "." and "..". A pattern that matches nothing is reported.
 Result<FileList> CollectNamedFiles(std::span<const StringView> Patterns);
 
-// What a directory holds beside "." and "..".
+// What a directory holds beside "." and "..", for a walk through a tree: one that lies too deep is refused.
 Result<FileList> ReadDirectory(StringView Path);
 
 // An empty FileInfo where there is no such file.
@@ -30,12 +35,6 @@ Result<> EnsureDirectory(StringView Path);
 
 // The path without its mapping name and its outer separators; no text for a root.
 StringView PathOnVolume(StringView Path);
-
-// These two see through a volume's several mapping names, and the second through a file's several spellings.
-bool IsSameVolume(StringView Left, StringView Right);
-Result<bool> IsAtOrBelow(StringView Path, StringView Top);
-
-Result<bool> HoldsCurrentDirectory(StringView Path);
 
 // The status of a command whose work ended so. A break outweighs all else, and a lack of memory is reported here.
 SHELL_STATUS ConcludeCommand(Result<> Outcome);

@@ -1,18 +1,14 @@
 // ls: lists a directory, or the files that match a pattern, for people or as standard-format records.
-#include "platform/base/firmware.h"
+#include "shell/commands/basic/clock/clock.h"
+#include "shell/commands/basic/clock/time_shift.h"
 #include "shell/commands/basic/files/entries.h"
-#include "shell/commands/basic/files/time_shift.h"
 #include "shell/lib/collation.h"
 #include "shell/lib/path.h"
+#include "shell/lib/tolerate.h"
 
 namespace {
 
 constexpr COMMAND_OPTION Options[] = {{u"-r"}, {u"-a", OPTION_PREFIX}, {u"-sfo"}};
-
-struct ATTRIBUTE_LETTER {
-  char16_t Letter;
-  uint64_t Bit;
-};
 
 // In the order in which a record shows them.
 constexpr ATTRIBUTE_LETTER AttributeLetters[] = {
@@ -60,20 +56,10 @@ Result<ATTRIBUTE_FILTER> ParseFilter(const ParameterPackage& Arguments) {
   return ATTRIBUTE_FILTER{.Required = ShowsAll ? 0 : Mask};
 }
 
-int16_t ReadTimeZone() {
-  EFI_TIME Now{};
-  EFI_STATUS Status = RuntimeServices->GetTime(&Now, nullptr);
-  if (!Failed(Status)) return Now.TimeZone;
-  Report(Text::CallFailed, u"gRT->GetTime", Status);
-  return EFI_UNSPECIFIED_TIMEZONE;
-}
-
 // A volume that tells nothing of itself shows no label and zeros.
 Result<> PrintStandardFormatHeader(const LISTED_FILE& Entry) {
   auto Root = OpenFileByPathText(TRY(JoinPath(MappingNameOf(Entry.FullName), {})));
-  auto Told = Root ? QueryVolume(*Root) : Root.error();
-  if (Told.Status() == EFI_OUT_OF_RESOURCES) return Told.error();
-  auto Volume = OrEmpty(std::move(Told));
+  auto Volume = TRY(Tolerate(Root ? QueryVolume(*Root) : Root.error()));
   Report(Text::StandardFormatHeader);
   PrintHiiMessage(Text::LsVolumeRecord, Volume.Label, Volume.VolumeSize, Volume.ReadOnly ? "TRUE" : "FALSE",
                   Volume.FreeSpace, Volume.BlockSize);
@@ -161,8 +147,12 @@ Result<> ListDirectory(LISTING& Listing, StringView Path, bool IsTop) {
 
   TRY(ShowMatchingEntries(Listing, Directory, *Entries));
   Entries->EraseIf([](const LISTED_FILE& Entry) { return !Entry.IsDirectory() || Entry.IsDotEntry(); });
-  if (Listing.Recursive)
-    for (const LISTED_FILE& Entry : *Entries) TRY(ListDirectory(Listing, Entry.FullName, false));
+  if (!Listing.Recursive) return {};
+  for (const LISTED_FILE& Entry : *Entries) {
+    if (auto Depth = CheckTreeDepth(Entry.FullName); !Depth)
+      return Fail(ToShellStatus(Depth.error()), Text::CannotOpenFile, Entry.FullName);
+    TRY(ListDirectory(Listing, Entry.FullName, /*IsTop=*/false));
+  }
   return {};
 }
 
@@ -184,9 +174,10 @@ Result<> List(const ParameterPackage& Arguments) {
   StringView Root = Path;
   StringView Pattern = u"*";
   if (Failed(AsDirectory) && StripLastPathItem(Root)) Pattern = Path.View().substr(Root.size());
+  auto Now = ReadClock();
   LISTING Listing{Arguments.IsOptionPresent(u"-r"), Arguments.IsOptionPresent(u"-sfo"), Filter, Pattern,
-                  ReadTimeZone()};
-  TRY(ListDirectory(Listing, Root, true));
+                  Now ? Now->TimeZone : EFI_UNSPECIFIED_TIMEZONE};
+  TRY(ListDirectory(Listing, Root, /*IsTop=*/true));
   TRY(Listing.Status);
   return Listing.Found ? EFI_SUCCESS : Fail(SHELL_NOT_FOUND, Text::LsNotFound, Root);
 }

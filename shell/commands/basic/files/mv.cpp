@@ -1,6 +1,7 @@
 // mv: renames files and directories on their volume, and moves them to another by copying and then deleting.
 #include "shell/commands/basic/files/copy.h"
 #include "shell/commands/basic/files/destination.h"
+#include "shell/commands/basic/files/identity.h"
 #include "shell/commands/basic/files/remove.h"
 #include "shell/lib/path.h"
 #include "shell/lib/replace_file.h"
@@ -83,7 +84,18 @@ Result<> CheckDestination(const DESTINATION& Destination, bool SeveralSources) {
   return Refuse(Destination.Existing ? Text::MvOntoFile : Text::NotADirectory, Destination.Typed);
 }
 
-// Goes on after a failure, and the first one is its result.
+// Both of these go on after a failure, and the first one is their result. Only EFI_ABORTED ends them.
+Result<> MoveFileList(const FileList& Sources, const DESTINATION& Destination, OverwriteQuestion& Overwrite) {
+  Result<> Outcome;
+  for (const LISTED_FILE& Source : Sources) {
+    if (IsExecutionBreakRequested()) return EFI_ABORTED;
+    auto Moved = MoveOneItem(Source, Destination, Overwrite);
+    if (Moved.Status() == EFI_ABORTED) return Moved;
+    if (Outcome) Outcome = Moved;
+  }
+  return Outcome;
+}
+
 Result<> MoveNamedFiles(const ParameterPackage& Arguments) {
   auto Patterns = SourcePatternsOf(Arguments);
   auto Destination = TRY(ResolveDestination(Arguments));
@@ -94,12 +106,9 @@ Result<> MoveNamedFiles(const ParameterPackage& Arguments) {
     if (Outcome) Outcome = Sources.Status();
     if (!Sources) continue;
     TRY(CheckDestination(Destination, Patterns.size() > 1 || Sources->size() > 1));
-    for (const LISTED_FILE& Source : *Sources) {
-      if (IsExecutionBreakRequested()) return EFI_ABORTED;
-      auto Moved = MoveOneItem(Source, Destination, Overwrite);
-      if (Moved.Status() == EFI_ABORTED) return Moved;
-      if (Outcome) Outcome = Moved;
-    }
+    auto Moved = MoveFileList(*Sources, Destination, Overwrite);
+    if (Moved.Status() == EFI_ABORTED) return Moved;
+    if (Outcome) Outcome = Moved;
   }
   return Outcome;
 }

@@ -1,4 +1,5 @@
 // rm: deletes files and directories.
+#include "shell/commands/basic/files/identity.h"
 #include "shell/commands/basic/files/remove.h"
 
 namespace {
@@ -7,8 +8,9 @@ constexpr COMMAND_OPTION Options[] = {{u"-q"}};
 
 Result<> CheckRemovable(const LISTED_FILE& Entry) {
   TRY(OpenToRemove(Entry.FullName));
-  if (!PathOnVolume(Entry.FullName).empty() && !(Entry.IsDirectory() && TRY(HoldsCurrentDirectory(Entry.FullName))))
-    return {};
+  bool IsRoot = PathOnVolume(Entry.FullName).empty();
+  bool IsInUse = Entry.IsDirectory() && TRY(HoldsCurrentDirectory(Entry.FullName));
+  if (!IsRoot && !IsInUse) return {};
   PrintHiiMessage(Text::RemoveInvalidTarget, Entry.FullName);
   return EFI_INVALID_PARAMETER;
 }

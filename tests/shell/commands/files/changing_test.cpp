@@ -7,6 +7,13 @@ const std::string Question = "Destination file already exists.  Overwrite? Yes, 
 
 using Cp = FilesTest;
 
+TEST_F(Cp, AReplacedFileIsLikeAnyOtherCopy) {
+  PutTree({{"0/a", "A"}, {"0/old", "B"}});
+  RunScript({"attrib +h +s old", "cp a old", "cp a new"});
+  EXPECT_EQ(Run("attrib old").substr(0, 13), Run("attrib new").substr(0, 13));
+  EXPECT_THAT(Run("ls"), HasSubstr(" 1  old\n"));
+}
+
 TEST_F(Cp, CopiesFilesAndTrees) {
   PutTree({{"0/a", "A"}, {"0/d/.x", ""}, {"0/d/e[1]/f", "F"}, {"0/d/void/", ""}});
   EXPECT_EQ(Run("copy -r d a A fs1:\\"),

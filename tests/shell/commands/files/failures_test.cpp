@@ -102,7 +102,7 @@ TEST_P(Failing, WhenTheVolumeIsFull) {
       std::string Output = Transfer(Command);
       bool Fits = GetParam() && Capacity > Big.size() + 4;
       EXPECT_EQ(LastError(), Fits ? SHELL_SUCCESS : Command == "mv" ? SHELL_INVALID_PARAMETER : SHELL_VOLUME_FULL);
-      if (Capacity <= Big.size()) EXPECT_THAT(Output, EndsWith("insufficient capacity on destination media.\n"));
+      if (!Fits) EXPECT_THAT(Output, EndsWith("insufficient capacity on destination media.\n"));
       EXPECT_TRUE(HasFile("d/big", 1));
       ExpectNothingLost(Command, Output);
     }
@@ -127,7 +127,63 @@ TEST_P(Failing, WhenASourceCannotBeReadToItsEnd) {
   }
 }
 
-using Refusing = FilesTest;
+TEST_P(Failing, AFullVolumeTakesAFileThatDoesNotGrowWhereItHasRoomForBoth) {
+  PutTree({{"0/a", "new"}, {"1/a", "older"}});
+  Volume(1).Limits.Capacity = 8;
+  EXPECT_EQ(Run("cp -q a fs1:"), "- [ok]\n");
+  EXPECT_EQ(AllFiles(), (Tree{{"0/a", "new"}, {"1/a", "new"}}));
+}
+
+class Refusing : public FilesTest {
+ protected:
+  void RefuseDeletions() {
+    Tamper([](EFI_FILE_PROTOCOL& File) {
+      File.Delete = [](EFI_FILE_PROTOCOL* This) {
+        This->Close(This);
+        return EFI_WARN_DELETE_FAILURE;
+      };
+    });
+  }
+};
+
+TEST_F(Refusing, TwoVolumesOnOneFolderLoseNothing) {
+  const Tree Files{{"0/a", "A"}, {"0/d/d/d/x", "inner"}, {"0/d/d/x", "outer"}};
+  Machine().Add<FolderVolume>(HostPath(""));
+  for (const char* Line : {"cp -q a fs2:", "mv a fs2:\\A", "mv d fs2:", "mv d\\d fs2:", "mv d fs2:\\d\\d\\new"}) {
+    PutTree(Files);
+    std::string Output = Run(Line);
+    EXPECT_THAT(AtPrompt() ? Output : Answer("y"), EndsWith(": The source and destination are the same.\n")) << Line;
+    EXPECT_EQ(LastError(), SHELL_INVALID_PARAMETER) << Line;
+    EXPECT_THAT(AllFiles(), testing::IsSupersetOf(Files)) << Line;
+  }
+
+  // On a volume of its own, a file that agrees in name, size and time is another file.
+  PutTree({{"0/a", "A"}, {"1/a", "B"}});
+  std::filesystem::last_write_time(HostPath("a", 1), std::filesystem::last_write_time(HostPath("a")));
+  EXPECT_EQ(Run("cp -q a fs1:"), "- [ok]\n");
+  EXPECT_EQ(AllFiles(), (Tree{{"0/a", "A"}, {"1/a", "A"}}));
+}
+
+TEST_F(Refusing, AWalkEndsInATreeThatIsDeeperThanAnySoundOne) {
+  std::string Deep;
+  for (int Level = 0; Level < 127; ++Level) Deep += "d/";
+  const std::string Leaf = "0/" + Deep + "d/d/d/x";
+  PutTree({{Leaf, "X"}});
+  Run("cd " + Deep);
+  for (const char* Line : {"ls -r d\\x", "touch -r d", "cp -q -r d fs1:", "rm -q d"}) {
+    EXPECT_THAT(Run(Line), testing::ContainsRegex("Cannot open file|IO Error|Delete error")) << Line;
+    EXPECT_NE(LastError(), SHELL_SUCCESS) << Line;
+  }
+  EXPECT_EQ(AllFiles()[Leaf], "X");
+}
+
+TEST_F(Refusing, ATimeThatIsIgnoredFailsTouch) {
+  PutTree({{"0/a", "A"}});
+  std::filesystem::last_write_time(HostPath("a"),
+                                   std::filesystem::last_write_time(HostPath("a")) - std::chrono::hours{1});
+  Volume().Limits.CanRenameAndShorten = false;
+  ExpectNoChange({{"touch a", "touch: Cannot open file - 'FS0:\\a'", SHELL_NOT_FOUND}});
+}
 
 TEST_F(Refusing, ARenameThatFailsOrIsIgnoredKeepsBothFiles) {
   const Tree Both{{"0/a", "A"}, {"0/b", "B"}};
@@ -158,16 +214,18 @@ TEST_F(Refusing, ARenameThatFailsOrIsIgnoredKeepsBothFiles) {
 
 TEST_F(Refusing, ADeleteThatOnlyWarnsIsAFailure) {
   PutTree({{"0/a", "A"}});
-  Tamper([](EFI_FILE_PROTOCOL& File) {
-    File.Delete = [](EFI_FILE_PROTOCOL* This) {
-      This->Close(This);
-      return EFI_WARN_DELETE_FAILURE;
-    };
-  });
+  RefuseDeletions();
   for (const char* Line : {"rm a", "mv a fs1:"}) {
     EXPECT_THAT(Run(Line), EndsWith("\nDelete error: Warning Delete Failure\n"));
     EXPECT_EQ(LastError(), SHELL_ACCESS_DENIED);
   }
+}
+
+TEST_F(Refusing, AnOldFileThatCannotBeDeletedIsNamed) {
+  PutTree({{"0/a", "A"}, {"0/b", "B"}});
+  RefuseDeletions();
+  EXPECT_EQ(Run("cp -q a b"), "'FS0:\\b.old' is no longer needed, but could not be deleted.\n- [ok]\n");
+  EXPECT_EQ(AllFiles(), (Tree{{"0/a", "A"}, {"0/b", "A"}, {"0/b.old", "B"}}));
 }
 
 TEST_F(Refusing, NoLackOfMemoryLosesAFile) {

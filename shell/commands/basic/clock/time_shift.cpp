@@ -1,9 +1,10 @@
 // Carries a difference of zones through the Gregorian calendar.
-#include "shell/commands/basic/files/time_shift.h"
+#include "shell/commands/basic/clock/time_shift.h"
+
+#include "shell/commands/basic/clock/clock.h"
 
 namespace {
 
-constexpr int MinutesPerHour = 60;
 constexpr int MinutesPerDay = 24 * MinutesPerHour;
 constexpr uint8_t January = 1, February = 2, December = 12;
 
