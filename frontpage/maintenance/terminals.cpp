@@ -47,7 +47,7 @@ std::optional<uint8_t> FindTerminalType(DevicePathView Path) {
   auto Vendor = Last ? Last->As<MESSAGING_VENDOR_DEVICE_PATH>() : std::nullopt;
   if (!Vendor) return std::nullopt;
   EFI_GUID Guid = Vendor->Guid;
-  for (uint8_t Type = 0; Type < std::size(TerminalTypes); ++Type)
+  for (uint8_t Type = 0; Type < CountChoices(TerminalTypeSetting); ++Type)
     if (TerminalTypes[Type] == Guid) return Type;
   return std::nullopt;
 }
@@ -61,7 +61,7 @@ UART_DEVICE_PATH LineOf(const SERIAL_IO_MODE& Mode) {
 
 }  // namespace
 
-size_t CountChoices(TERMINAL_SETTING Setting) { return ValuesOf[Setting].size(); }
+uint8_t CountChoices(TERMINAL_SETTING Setting) { return ValuesOf[Setting].size(); }
 
 uint8_t DefaultChoice(TERMINAL_SETTING Setting) { return Setting == DataBitsSetting ? CountChoices(Setting) - 1 : 0; }
 

@@ -24,7 +24,7 @@ struct TERMINAL_ENTRY {
   Result<DevicePath> ConsolePath() const;
 };
 
-size_t CountChoices(TERMINAL_SETTING Setting);
+uint8_t CountChoices(TERMINAL_SETTING Setting);
 uint8_t DefaultChoice(TERMINAL_SETTING Setting);
 
 // Whether a path leads through a serial port's UART to a terminal of a known type.
