@@ -6,7 +6,7 @@
 
 using WordList = std::span<const StringView>;
 
-enum class DIRECTION : int8_t { Previous = -1, Next = 1 };
+enum class DIRECTION : ptrdiff_t { Previous = -1, Next = 1 };
 
 // A walk through a script's lines that passes over nested blocks. Its keywords are named as the walk meets them: going
 // back, "endif" opens a block and "if" closes it.
