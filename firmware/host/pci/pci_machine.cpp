@@ -14,6 +14,8 @@ constexpr uint16_t PciRootProduct = 0x0A03;
 constexpr size_t HeaderTypeOffset = 0x0E;
 constexpr size_t SecondaryBusOffset = 0x19;
 constexpr uint8_t MultiFunctionBit = 0x80;
+constexpr uint8_t LastDevice = 0x1F;
+constexpr uint8_t LastFunction = 7;
 
 enum DIRECTION : bool { Reading, Writing };
 
@@ -81,6 +83,7 @@ class PciMachine::RootBridge : public EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL {
   Result<> Access(uint32_t Width, uint64_t Address, size_t Count, void* Buffer) {
     auto At = std::bit_cast<EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL_PCI_ADDRESS>(Address);
     if (At.Bus < Resources.Buses.AddrRangeMin || At.Bus > Resources.Buses.AddrRangeMax) return EFI_INVALID_PARAMETER;
+    if (At.Device > LastDevice || At.Function > LastFunction) return EFI_INVALID_PARAMETER;
     auto Found = Spaces.find({SegmentNumber, At.Bus, At.Device, At.Function});
     return Transfer(Direction, Found == Spaces.end() ? ByteSpan{} : Found->second, Width,
                     At.ExtendedRegister ? At.ExtendedRegister : At.Register, Count, Buffer);

@@ -1,3 +1,4 @@
+// The encoder: repeats become matches, and blocks of literals and matches get Huffman codes of their own.
 #include "shell/debug/compression/compressor.h"
 
 #include <algorithm>
@@ -37,11 +38,12 @@ class MatchFinder {
   struct CHAINS {
     static constexpr size_t Prefix = Length;
     static constexpr unsigned HashBits = 15;
+    static constexpr uint64_t GoldenRatio = 0x9E3779B97F4A7C15;  // of 2^64: it mixes all bytes into the top bits
 
     static size_t Hash(const uint8_t* Start) {
       uint64_t Value = 0;
       for (size_t Index = 0; Index < Prefix; ++Index) Value |= uint64_t{Start[Index]} << 8 * Index;
-      return Value * 0x9E3779B97F4A7C15 >> (64 - HashBits);
+      return Value * GoldenRatio >> (64 - HashBits);
     }
 
     void Add(ByteView Text, size_t Position) {
@@ -91,8 +93,8 @@ class BlockWriter {
 
   Result<Bytes> Finish(uint32_t OriginalSize) {
     TRY(EmitCompressedBlock());
-    EmitBitField(7, 0);
-    EmitBitField(8, 0);
+    EmitBitField(7, 0);  // fills the last byte
+    EmitBitField(8, 0);  // the stream ends with a zero byte
     Output.Truncate(Written);
     if (Written > UINT32_MAX) return EFI_BAD_BUFFER_SIZE;
     CopyBytes(Output, BytesOf(EFI_COMPRESSED_HEADER{uint32_t(Written - sizeof(EFI_COMPRESSED_HEADER)), OriginalSize}));
@@ -145,7 +147,7 @@ class BlockWriter {
       if (Length < FirstLongLength) {
         EmitBitField(ShortLengthBits, Length);
       } else {
-        EmitBitField(Length - ShortLengthBits, ~size_t{1});
+        EmitBitField(Length - ShortLengthBits, ~size_t{1});  // ones, and a zero to end them
       }
       if (Index != Alphabet.ZeroRunAt) continue;
       while (Index < Alphabet.ZeroRunAt + 3 && Code.Lengths[Index] == 0) ++Index;

@@ -1,3 +1,4 @@
+// Builds the tree, limits its depth, and numbers the words in canonical order.
 #include "shell/debug/compression/huffman.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // sermode: lists the serial ports' settings, or changes those of one port.
 #include "platform/base/protocol.h"
 #include "platform/uefi/serial_io.h"
+#include "shell/debug/arguments.h"
 #include "shell/debug/set.h"
 #include "shell/lib/handles.h"
 #include "shell/lib/numbers.h"
@@ -20,12 +21,6 @@ struct STOP_BITS_NAME {
 
 // By EFI_STOP_BITS_TYPE.
 constexpr STOP_BITS_NAME StopBitsNames[] = {{0, u"Default"}, {1, u"1"}, {15, u"1.5"}, {2, u"2"}};
-
-Result<uint64_t> ParseHandleIndex(StringView Word) {
-  auto Index = ConvertTextToNumber(Word, {.ForceHex = true});
-  if (!Index) return Refuse(Text::InvalidArgument, Word);
-  return Index;
-}
 
 Result<EFI_PARITY_TYPE> ParseParity(StringView Word) {
   size_t Parity = Word.size() == 1 ? ParityLetters.find(ToUpper(Word[0])) : NotFound;
@@ -72,7 +67,7 @@ Result<SHELL_STATUS> ListSerialPortAttributes(std::optional<uint64_t> Index) {
 }
 
 Result<SHELL_STATUS> SetSerialPortAttributes(std::span<const StringView> Words) {
-  uint64_t Index = TRY(ParseHandleIndex(Words[0]));
+  uint64_t Index = TRY(ParseHexOperand(Words[0]));
   uint64_t BaudRate = GetNumberFromText(Words[1]);  // the port is the judge of that
   auto Parity = TRY(ParseParity(Words[2]));
   auto DataBits = TRY(ParseDataBits(Words[3]));
@@ -95,7 +90,7 @@ Result<SHELL_STATUS> CommandSermode(const ParameterPackage& Arguments) {
   auto Words = Arguments.Operands();
   switch (Words.size()) {
     case 0: return ListSerialPortAttributes(std::nullopt);
-    case 1: return ListSerialPortAttributes(TRY(ParseHandleIndex(Words[0])));
+    case 1: return ListSerialPortAttributes(TRY(ParseHexOperand(Words[0])));
     case OperandsToSet: return SetSerialPortAttributes(Words);
     default: return Refuse(Text::TooFewArguments);
   }

@@ -1,6 +1,7 @@
 // comp: reports the stretches in which two files differ.
 #include <algorithm>
 
+#include "shell/debug/arguments.h"
 #include "shell/debug/set.h"
 #include "shell/lib/collation.h"
 #include "shell/lib/files.h"
@@ -85,9 +86,8 @@ Result<> PrintCompDifference(ComparedFile& Compared, StringView Label, uint64_t 
 }
 
 Result<uint64_t> ReadCount(const ParameterPackage& Arguments, StringView Option, uint64_t Default, bool AllowAll) {
-  if (!Arguments.IsOptionPresent(Option)) return Default;
-  auto Value = Arguments.GetOptionValue(Option);
-  if (!Value) return Refuse(Text::MissingFlagValue, Option);
+  auto Value = TRY(ValueOfOption(Arguments, Option));
+  if (!Value) return Default;
   if (AllowAll && IsSameTextIgnoringCase(*Value, u"all")) return UINT64_MAX;
   uint64_t Count = OrEmpty(ConvertPlainNumber(*Value));
   if (Count == 0) return Refuse(Text::BadFlagValue, *Value, Option);

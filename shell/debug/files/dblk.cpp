@@ -3,23 +3,16 @@
 
 #include "platform/base/protocol.h"
 #include "platform/uefi/block.h"
+#include "shell/debug/arguments.h"
 #include "shell/debug/set.h"
 #include "shell/lib/hex_dump.h"
 #include "shell/lib/mappings.h"
-#include "shell/lib/numbers.h"
 
 namespace {
 
 constexpr uint64_t MaxBlocks = 0x10;
+constexpr size_t DumpIndent = 2;
 constexpr StringView ProtocolName = u"BlockIo";
-
-// An operand that may be left out, and is otherwise at least its default.
-Result<uint64_t> ReadHexOperand(std::optional<StringView> Operand, uint64_t Default) {
-  if (!Operand) return Default;
-  auto Value = ConvertTextToNumber(*Operand, {.ForceHex = true});
-  if (!Value || *Value < Default || Operand->starts_with(u'-')) return Refuse(Text::InvalidArgument, *Operand);
-  return Value;
-}
 
 Result<> DumpBlocks(EFI_BLOCK_IO_PROTOCOL& Device, EFI_LBA First, size_t Count) {
   size_t Size = Count * Device.Media->BlockSize;
@@ -33,13 +26,13 @@ Result<> DumpBlocks(EFI_BLOCK_IO_PROTOCOL& Device, EFI_LBA First, size_t Count) 
   if (Failed(Device.ReadBlocks(&Device, Device.Media->MediaId, First, Size, Blocks.data())))
     return Fail(SHELL_DEVICE_ERROR, Text::ReadFileError, ProtocolName);
   PrintHiiMessage(Text::DblkHeading, First, Size, &Device);
-  PrintHexDump(2, 0, Blocks);
+  PrintHexDump(DumpIndent, 0, Blocks);
   return {};
 }
 
 Result<SHELL_STATUS> CommandDblk(const ParameterPackage& Arguments) {
-  auto First = ReadHexOperand(Arguments.GetPositionalParameter(2), 0);
-  auto Count = ReadHexOperand(Arguments.GetPositionalParameter(3), 1);
+  auto First = ParseHexOperand(Arguments.GetPositionalParameter(2).value_or(u"0"));
+  auto Count = ParseHexOperand(Arguments.GetPositionalParameter(3).value_or(u"1"), 1);
   if (!First || !Count) return SHELL_INVALID_PARAMETER;
 
   StringView Name = Arguments.Operands()[0];

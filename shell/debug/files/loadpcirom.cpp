@@ -10,10 +10,12 @@ namespace {
 
 constexpr COMMAND_OPTION Options[] = {{u"-nc"}};
 
+constexpr size_t LongestImageName = 279;
+
 Result<> StartRomDriver(const ROM_IMAGE& Image, StringView FileName, size_t Number) {
   Bytes Expanded = Image.IsCompressed ? TRY(DecompressUefiFormat(Image.Driver)) : Bytes{};
   ByteView Code = Image.IsCompressed ? Expanded : Image.Driver;
-  char16_t Name[280];
+  char16_t Name[LongestImageName + 1];
   DevicePath Path;
   TRY(Path.AppendFileName(FormatInto(Name, "%s[%d]", FileName, Number)));
 

@@ -1,3 +1,4 @@
+// Checks the headers of a ROM image, and finds its driver (UEFI 2.10, 14.4).
 #include "shell/debug/files/option_rom.h"
 
 #include "platform/uefi/option_rom.h"
@@ -6,14 +7,15 @@ namespace {
 
 constexpr uint16_t BootServiceDriver = 11;
 constexpr uint16_t RuntimeDriver = 12;
+constexpr uint16_t UefiCompression = 1;  // 0 is none, and higher types are unknown
 
 ROM_IMAGE FindDriver(ByteView Image, const EFI_PCI_EXPANSION_ROM_HEADER& Header) {
   size_t End = Header.InitializationSize * PCI_ROM_UNIT;
   bool IsDriver = Header.EfiSubsystem == BootServiceDriver || Header.EfiSubsystem == RuntimeDriver;
   if (Header.EfiSignature != EFI_PCI_EXPANSION_ROM_HEADER_EFISIGNATURE || !IsDriver || End > Image.size() ||
-      Header.EfiImageHeaderOffset >= End || Header.CompressionType > 1)
+      Header.EfiImageHeaderOffset >= End || Header.CompressionType > UefiCompression)
     return {};
-  return {Image.first(End).subspan(Header.EfiImageHeaderOffset), Header.CompressionType == 1};
+  return {Image.first(End).subspan(Header.EfiImageHeaderOffset), Header.CompressionType == UefiCompression};
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "platform/base/protocol.h"
+#include "shell/debug/arguments.h"
 #include "shell/debug/memory/access.h"
 #include "shell/debug/set.h"
 #include "shell/lib/hex_dump.h"
-#include "shell/lib/numbers.h"
 
 namespace {
 
@@ -15,14 +15,7 @@ constexpr uint64_t DefaultSize = 512;
 constexpr size_t Indent = 2;
 constexpr size_t PieceSize = 256;  // whole lines, between which the user can break off
 
-Result<uint64_t> ParseOperand(std::optional<StringView> Word, uint64_t Default) {
-  if (!Word) return Default;
-  auto Number = ConvertTextToNumber(*Word, {.ForceHex = true});
-  if (!Number) return Refuse(Text::InvalidArgument, *Word);
-  return Number;
-}
-
-// The bytes that lie at Source, under the name of Address.
+// Dumps the bytes that lie at Source, and numbers them from Address.
 Result<> DumpBytes(uint64_t Source, uint64_t Address, uint64_t Size) {
   uint8_t Buffer[PieceSize];
   for (uint64_t Done = 0; Done < Size;) {
@@ -67,8 +60,9 @@ void PrintSystemTable() {
 
 Result<SHELL_STATUS> CommandDmem(const ParameterPackage& Arguments) {
   const auto SystemTableAddress = reinterpret_cast<uintptr_t>(SystemTable);
-  auto Address = ParseOperand(Arguments.GetPositionalParameter(1), SystemTableAddress);
-  auto Size = ParseOperand(Arguments.GetPositionalParameter(2), DefaultSize);
+  auto Words = Arguments.Operands();
+  Result<uint64_t> Address = Words.empty() ? SystemTableAddress : ParseHexOperand(Words[0]);
+  Result<uint64_t> Size = Words.size() < 2 ? DefaultSize : ParseHexOperand(Words[1]);
   if (!Address || !Size) return SHELL_INVALID_PARAMETER;
 
   if (Arguments.IsOptionPresent(u"-mmio")) {

@@ -1,5 +1,6 @@
 // mm: reads or writes a unit of memory, I/O space or PCI configuration space; once, or unit after unit at a prompt.
 #include "platform/base/protocol.h"
+#include "shell/debug/arguments.h"
 #include "shell/debug/memory/access.h"
 #include "shell/debug/set.h"
 #include "shell/lib/numbers.h"
@@ -39,29 +40,20 @@ Result<size_t> ParseWidth(StringView Word) {
   return Width;
 }
 
-// A number that fits so many bytes. A negative one would be converted to 0, and then written.
-std::optional<uint64_t> ParseHex(StringView Word, size_t Width) {
-  auto Number = ConvertTextToNumber(Word, {.ForceHex = true});
-  if (!Number || Word.starts_with(u'-') || static_cast<size_t>(std::bit_width(*Number)) > 8 * Width)
-    return std::nullopt;
-  return *Number;
-}
+uint64_t LargestValue(const ACCESS_TARGET& Target) { return UINT64_MAX >> 8 * (sizeof(uint64_t) - Target.Width); }
 
 bool IsBeyondIoSpace(const ACCESS_TARGET& Target) {
   return Target.Kind == Io && Target.Address > IoSpaceSize - Target.Width;
 }
 
 Result<ACCESS_TARGET> ParseTarget(const ParameterPackage& Arguments) {
-  auto WidthWord = Arguments.GetOptionValue(u"-w");
-  if (!WidthWord && Arguments.IsOptionPresent(u"-w")) return Refuse(Text::MissingFlagValue, u"-w");
+  auto WidthWord = TRY(ValueOfOption(Arguments, u"-w"));
   ACCESS_KIND Kind = TRY(ChooseKind(Arguments));
   size_t Width = WidthWord ? TRY(ParseWidth(*WidthWord)) : 1;
 
-  StringView AddressWord = Arguments.Operands()[0];
-  auto Address = ParseHex(AddressWord, sizeof(uint64_t));
-  if (!Address) return Refuse(Text::InvalidArgument, AddressWord);
-  if (*Address % Width != 0) return Refuse(Text::MmNotAligned, *Address);
-  ACCESS_TARGET Target{Kind, *Address, Width};
+  uint64_t Address = TRY(ParseHexOperand(Arguments.Operands()[0]));
+  if (Address % Width != 0) return Refuse(Text::MmNotAligned, Address);
+  ACCESS_TARGET Target{Kind, Address, Width};
   if (IsBeyondIoSpace(Target)) return Refuse(Text::MmIoOutOfRange);
   return Target;
 }
@@ -104,8 +96,8 @@ Result<> EditUnits(ACCESS_TARGET Target) {
     StringView Word = TakeField(Rest, u' ');
     Done = Word == u"q" || Word == u"Q" || Word == u".";
     if (!Done && !Word.empty()) {
-      auto Value = ParseHex(Word, Target.Width);
-      if (!Value) {
+      auto Value = ConvertHexNumber(Word);
+      if (!Value || *Value > LargestValue(Target)) {
         Report(Text::MmBadInput);
         continue;
       }
@@ -121,9 +113,8 @@ Result<SHELL_STATUS> CommandMm(const ParameterPackage& Arguments) {
   auto Target = TRY(ParseTarget(Arguments));
   TRY(FindProtocols(Target));
   if (auto Word = Arguments.GetPositionalParameter(2)) {
-    auto Value = ParseHex(*Word, Target.Width);
-    if (!Value) return Refuse(Text::InvalidArgument, *Word);
-    TRY(AccessOrReport(Target, ACCESS_DIRECTION::Write, *Value));
+    uint64_t Value = TRY(ParseHexOperand(*Word, 0, LargestValue(Target)));
+    TRY(AccessOrReport(Target, ACCESS_DIRECTION::Write, Value));
   } else if (Arguments.IsOptionPresent(u"-n") || ShellProtocol->BatchIsActive()) {
     TRY(ShowUnit(Target));
     PrintFormatted(u"\r\n");

@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "platform/base/protocol.h"
+#include "shell/debug/arguments.h"
 #include "shell/debug/pci/class_names.h"
 #include "shell/debug/pci/config_space.h"
 #include "shell/debug/set.h"
 #include "shell/lib/hex_dump.h"
-#include "shell/lib/numbers.h"
 #include "shell/lib/root_bridge.h"
 
 namespace {
@@ -81,10 +81,8 @@ class FunctionList {
 };
 
 Result<uint64_t> ParseHexadecimal(StringView Word, uint64_t Highest = UINT64_MAX) {
-  auto Value = ConvertTextToNumber(Word, {.ForceHex = true});
-  if (!Value) return Refuse(Text::PciNotHexadecimal, Word);
-  if (*Value > Highest) return Refuse(Text::InvalidArgument, Word);
-  return Value;
+  if (!ConvertHexNumber(Word)) return Refuse(Text::PciNotHexadecimal, Word);
+  return ParseHexOperand(Word, 0, Highest);
 }
 
 Result<EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL*> FindRootBridge(std::span<const EFI_HANDLE> Handles, uint64_t Segment,
@@ -139,9 +137,7 @@ Result<> ShowNamedFunction(std::span<const EFI_HANDLE> Handles, const ParameterP
 
 Result<SHELL_STATUS> CommandPci(const ParameterPackage& Arguments) {
   if (Arguments.Operands().size() == 1) return Refuse(Text::TooFewArguments);
-  for (auto [Option, Kind] : Options)
-    if (Kind == OPTION_VALUE && Arguments.IsOptionPresent(Option) && !Arguments.GetOptionValue(Option))
-      return Refuse(Text::MissingFlagValue, Option);
+  for (StringView Option : {u"-ec", u"-s"}) TRY(ValueOfOption(Arguments, Option));
 
   auto Handles = HandlesWith(EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL::Guid);
   if (Handles.Status() == EFI_OUT_OF_RESOURCES) return Fail(SHELL_OUT_OF_RESOURCES, Text::AllocationFailed);

@@ -1,5 +1,6 @@
 // smbiosview: the firmware's SMBIOS tables, structure by structure or as a list.
 #include "platform/base/firmware.h"
+#include "shell/debug/arguments.h"
 #include "shell/debug/set.h"
 #include "shell/debug/smbios/fields.h"
 #include "shell/lib/hex_dump.h"
@@ -94,7 +95,7 @@ void ShowSmbiosEntryPoint(const SMBIOS_TABLE_ENTRY_POINT& Entry) {
   PrintFormatted("\r\n");
 }
 
-void ShowSmbiosEntryPoint(const SMBIOS_TABLE_3_0_ENTRY_POINT& Entry) {
+void ShowSmbios3EntryPoint(const SMBIOS_TABLE_3_0_ENTRY_POINT& Entry) {
   PrintHiiMessage(Text::Smbios3EntryPoint, TextInField(Entry.AnchorString), Entry.EntryPointStructureChecksum,
                   Entry.EntryPointLength, Entry.MajorVersion, Entry.MinorVersion, Entry.DocRev,
                   uint32_t{Entry.TableMaximumSize}, uintptr_t{Entry.TableAddress}, Entry.EntryPointRevision);
@@ -155,15 +156,15 @@ Result<> ShowStructuresOfType(const TABLE& Table, uint8_t Type) {
 }
 
 template <class EntryPoint>
-Result<> ShowTable(const EntryPoint& Entry, const QUERY& Query) {
+Result<> ShowTable(const EntryPoint& Entry, void (*ShowEntryPoint)(const EntryPoint&), const QUERY& Query) {
   TABLE Table = TRY(OpenTable(Entry));
   if (Query.Statistics) {
     PrintFormatted("\r\n");
     PrintHiiMessage(Text::SmbiosStatisticsRule);
-    ShowSmbiosEntryPoint(Entry);
+    ShowEntryPoint(Entry);
     return ShowStatistics(Table);
   }
-  ShowSmbiosEntryPoint(Entry);
+  ShowEntryPoint(Entry);
   ShowQuery(Query);
   if (!Query.Handle) {
     TRY(ShowStructuresOfType(Table, Query.Type));
@@ -175,17 +176,15 @@ Result<> ShowTable(const EntryPoint& Entry, const QUERY& Query) {
 }
 
 Result<QUERY> ParseQuery(const ParameterPackage& Arguments) {
+  auto Type = TRY(ValueOfOption(Arguments, u"-t"));
+  auto Handle = TRY(ValueOfOption(Arguments, u"-h"));
   size_t Given = 0;
-  for (auto [Option, Kind] : Options) {
-    if (!Arguments.IsOptionPresent(Option)) continue;
-    if (Kind == OPTION_VALUE && !Arguments.GetOptionValue(Option)) return Refuse(Text::MissingFlagValue, Option);
-    ++Given;
-  }
+  for (const COMMAND_OPTION& Row : Options) Given += Arguments.IsOptionPresent(Row.Option);
   if (Given > 1) return Refuse(Text::TooManyArguments);
 
   QUERY Query{.Statistics = Arguments.IsOptionPresent(u"-s")};
-  if (auto Type = Arguments.GetOptionValue(u"-t")) Query.Type = GetNumberFromText(*Type);
-  if (auto Handle = Arguments.GetOptionValue(u"-h")) Query.Handle = GetNumberFromText(*Handle);
+  if (Type) Query.Type = GetNumberFromText(*Type);
+  if (Handle) Query.Handle = GetNumberFromText(*Handle);
   return Query;
 }
 
@@ -198,8 +197,8 @@ Result<SHELL_STATUS> CommandSmbiosview(const ParameterPackage& Arguments) {
     return SHELL_NOT_FOUND;
   }
   if (Arguments.IsOptionPresent(u"-a")) ShowLevel = SHOW_ALL;
-  if (Entry) TRY(ShowTable(*Entry, Query));
-  if (Entry3) TRY(ShowTable(*Entry3, Query));
+  if (Entry) TRY(ShowTable(*Entry, ShowSmbiosEntryPoint, Query));
+  if (Entry3) TRY(ShowTable(*Entry3, ShowSmbios3EntryPoint, Query));
   return SHELL_SUCCESS;
 }
 

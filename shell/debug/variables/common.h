@@ -2,13 +2,13 @@
 #pragma once
 
 #include "platform/base/variable.h"
+#include "shell/debug/arguments.h"
 #include "shell/debug/set.h"
 
 // That of "-guid", or else the global one. A "-guid" that lost its value must not turn a command on the boot variables.
 inline Result<EFI_GUID> ParseVendorOption(const ParameterPackage& Arguments) {
-  if (!Arguments.IsOptionPresent(u"-guid")) return EFI_GLOBAL_VARIABLE;
-  auto Word = Arguments.GetOptionValue(u"-guid");
-  if (!Word) return Refuse(Text::MissingFlagValue, u"-guid");
+  auto Word = TRY(ValueOfOption(Arguments, u"-guid"));
+  if (!Word) return EFI_GLOBAL_VARIABLE;
   auto Vendor = ParseGuid(*Word);
   if (!Vendor) return Refuse(Text::InvalidArgument, *Word);
   return Vendor;

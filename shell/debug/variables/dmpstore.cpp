@@ -1,4 +1,5 @@
 // dmpstore: lists, deletes, saves or loads the firmware's variables.
+#include "shell/debug/arguments.h"
 #include "shell/debug/variables/common.h"
 #include "shell/debug/variables/variable_file.h"
 #include "shell/lib/collation.h"
@@ -191,19 +192,13 @@ Result<> CheckConflicts(const ParameterPackage& Arguments) {
   return {};
 }
 
-Result<StringView> FileOfOption(const ParameterPackage& Arguments, StringView Option) {
-  auto Path = Arguments.GetOptionValue(Option);
-  if (!Path) return Refuse(Text::MissingFlagValue, Option);
-  return *Path;
-}
-
 Result<> ProcessVariables(const ParameterPackage& Arguments) {
   TRY(CheckConflicts(Arguments));
   SELECTION Wanted{.Pattern = Arguments.GetPositionalParameter(1),
                    .StandardFormat = Arguments.IsOptionPresent(u"-sfo")};
   if (!Arguments.IsOptionPresent(u"-all")) Wanted.Vendor = TRY(ParseVendorOption(Arguments));
-  if (Arguments.IsOptionPresent(u"-s")) return SaveVariables(Wanted, TRY(FileOfOption(Arguments, u"-s")));
-  if (Arguments.IsOptionPresent(u"-l")) return LoadVariables(Wanted, TRY(FileOfOption(Arguments, u"-l")));
+  if (auto Path = TRY(ValueOfOption(Arguments, u"-s"))) return SaveVariables(Wanted, *Path);
+  if (auto Path = TRY(ValueOfOption(Arguments, u"-l"))) return LoadVariables(Wanted, *Path);
 
   if (Wanted.StandardFormat) Report(Text::StandardFormatHeader);
   auto* Handle = Arguments.IsOptionPresent(u"-d") ? RemoveVariable : ShowVariable;

@@ -1,7 +1,7 @@
 // The file in which dmpstore saves variables. It moves between systems, and is a row of records with nothing between:
 //
-//   NameSize (4), DataSize (4), the name with its NUL, the vendor (16), the attributes (4), the data, a CRC-32 of all
-//   that
+//   NameSize (4), DataSize (4), the name with its NUL, the vendor (16), the attributes (4), the data, and
+//   a CRC-32 (4) of all that
 #pragma once
 
 #include "platform/base/bytes.h"

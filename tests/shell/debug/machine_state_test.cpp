@@ -1,4 +1,5 @@
 // memmap, mode, sermode, mm and dmem.
+#include "firmware/host/pci/pci_machine.h"
 #include "firmware/host/serial_port.h"
 #include "platform/base/pages.h"
 #include "platform/uefi/cpu_io.h"
@@ -122,6 +123,9 @@ TEST_F(MachineState, ModeListsAndSelects) {
   EXPECT_THAT(Run("mode"), StartsWith("Available modes for console output device.\n  Col    80 Row    25  *\n"));
   Run("mode 80 0x32");
   EXPECT_THAT(Run("mode"), HasSubstr("  Col    80 Row    25   \n  Col    80 Row    50  *\n"));
+  auto Real = std::exchange(SystemTable->ConOut->SetMode, Always<EFI_DEVICE_ERROR>);
+  ExpectFailures({{"mode 80 25", "Unable to change the mode.\nmode: No matching mode found to set"}});
+  SystemTable->ConOut->SetMode = Real;
   ExpectFailures({{"mode 80", "Too few arguments."},
                   {"mode 80 25 1", "Too many arguments."},
                   {"mode 81 25", "No matching mode found to set"},
@@ -218,6 +222,27 @@ TEST_F(MachineState, MmGoesThroughTheRootBridgeThatHoldsTheAddress) {
     return EFI_SUCCESS;
   };
   EXPECT_EQ(Run("mm 80 -io -n"), "IO  0x0000000000000080 : 0xC3\n");
+}
+
+TEST_F(MachineState, MmAndDmemReachTheHardwareOfADump) {
+  Machine().Add<PciMachine>(
+      ParsePciDump("0001:80:02.3\n00: 34 12 78 56 00 00 10 00\nff8: 01 02 03 04 05 06 07 08\n").value());
+  EXPECT_EQ(RunScript({"mm 180020300 -pci -w 4", "mm 1800203FF8 -pcie -w 8", "mm 180030000 -pci -w 2"}),
+            "0x56781234\n0x0807060504030201\n0xFFFF\n");
+  Run("mm 180020304 0507 -pci -w 2");
+  EXPECT_THAT(Run("pci 80 2 3 -s 1"), HasSubstr("00000000: 34 12 78 56 07 05 10 00-"));
+  Run("mm 1800203FFA CAFE -pcie -w 2");
+  EXPECT_EQ(Run("mm 1800203FF8 -pcie -w 4 -n"), "PCIE  0x0000001800203FF8 : 0xCAFE0201\n");
+
+  auto Page = Pages::Allocate(2).value();
+  Run("mm " + Hex(Page.Address()) + " 6968 -mmio -w 2");
+  EXPECT_THAT(Words(Run("dmem " + Hex(Page.Address()) + " 2 -mmio")), testing::EndsWith(": 68 69 *hi*"));
+
+  ExpectFailures(
+      {{"mm 80020300 -pci", "Address parameter 0000000080020300 is not a valid PCI/PCIE address."},
+       {"mm 180200000 1 -pci", "Unable to access address 0000000180200000: Invalid Parameter", SHELL_DEVICE_ERROR},
+       {"mm 180020800 -pci", "Unable to access address 0000000180020800: Invalid Parameter", SHELL_DEVICE_ERROR},
+       {"dmem 0 -mmio", "Problem accessing the data using Protocol - PciRootBridgeIo", SHELL_NOT_FOUND}});
 }
 
 TEST_F(MachineState, DmemDumpsMemoryAndMappedIo) {
