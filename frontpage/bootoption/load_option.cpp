@@ -156,17 +156,21 @@ Result<> DeleteLoadOption(size_t Number, LOAD_OPTION_KIND Kind) {
   return DeleteVariable(Name, EFI_GLOBAL_VARIABLE);
 }
 
+Result<size_t> FindSmallestNumberNotIn(std::span<const uint16_t> Taken) {
+  // Of one number more than are taken, one must be free.
+  auto IsTaken = TRY(Vector<bool>::OfSize(Taken.size() + 1));
+  for (uint16_t Number : Taken)
+    if (Number < IsTaken.size()) IsTaken[Number] = true;
+  return static_cast<size_t>(IsTaken.FindIf([](bool Marked) { return !Marked; }) - IsTaken.data());
+}
+
 Result<uint16_t> FindFreeOptionNumber(LOAD_OPTION_KIND Kind) {
   auto Taken = TRY(ReadOptionOrder(Kind));
   if (Kind == Boot) {
     auto Next = ReadVariableAs<uint16_t>(u"BootNext");
     if (Next.Status() != EFI_NOT_FOUND && Next.Status() != EFI_BAD_BUFFER_SIZE) TRY(Taken.Append(TRY(Next)));
   }
-  // Of one number more than are taken, one must be free.
-  auto IsTaken = TRY(Vector<bool>::OfSize(Taken.size() + 1));
-  for (uint16_t Number : Taken)
-    if (Number < IsTaken.size()) IsTaken[Number] = true;
-  size_t Free = IsTaken.FindIf([](bool Marked) { return !Marked; }) - IsTaken.data();
+  size_t Free = TRY(FindSmallestNumberNotIn(Taken));
   if (Free > UINT16_MAX) return EFI_OUT_OF_RESOURCES;
   return static_cast<uint16_t>(Free);
 }

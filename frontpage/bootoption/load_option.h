@@ -75,6 +75,9 @@ Result<> AddLoadOption(LOAD_OPTION_ENTRY& Option);
 // Takes the number out of its order, once, and deletes the variable.
 Result<> DeleteLoadOption(size_t Number, LOAD_OPTION_KIND Kind);
 
+// 0x10000 where all are taken.
+Result<size_t> FindSmallestNumberNotIn(std::span<const uint16_t> Taken);
+
 // The smallest number that is neither in the kind's order nor, for a boot option, in "BootNext".
 Result<uint16_t> FindFreeOptionNumber(LOAD_OPTION_KIND Kind);
 

@@ -21,11 +21,7 @@ Result<> DumpLoadOption(const BCFG_OPERATION& Operation, size_t Position, bool V
 }
 
 Result<uint16_t> ChooseOptionNumber(std::span<const uint16_t> Order) {
-  // Of one number more than are taken, one must be free.
-  auto IsTaken = TRY(Vector<bool>::OfSize(Order.size() + 1));
-  for (uint16_t Number : Order)
-    if (Number < IsTaken.size()) IsTaken[Number] = true;
-  size_t Free = IsTaken.FindIf([](bool Marked) { return !Marked; }) - IsTaken.data();
+  size_t Free = TRY(FindSmallestNumberNotIn(Order));
   if (Free >= OptionNumberLimit) return Fail(SHELL_OUT_OF_RESOURCES, Text::NoFreeNumber);
   return static_cast<uint16_t>(Free);
 }

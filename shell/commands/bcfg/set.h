@@ -1,4 +1,4 @@
-// The set of bcfg, which edits the boot and driver options. Each of them includes this.
+// The set whose one command is bcfg, which edits the boot and driver options.
 #pragma once
 
 #include "shell/bcfg_text.h"

@@ -5,6 +5,8 @@
 
 using HandleList = Vector<EFI_HANDLE>;
 
+inline Result<HandleList> Only(EFI_HANDLE Handle) { return HandleList::From({&Handle, 1}); }
+
 Result<HandleList> DriversOf(EFI_HANDLE Controller);
 Result<HandleList> ParentsOf(EFI_HANDLE Controller);
 Result<HandleList> ChildrenOf(EFI_HANDLE Controller);

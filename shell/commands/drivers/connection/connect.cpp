@@ -18,7 +18,7 @@ constexpr COMMAND_OPTION ReconnectOptions[] = {{u"-r"}};
 Result<bool> ConnectControllers(EFI_HANDLE Controller, EFI_HANDLE Driver, bool Recursive) {
   const EFI_HANDLE Drivers[] = {Driver, nullptr};
   auto Controllers =
-      TRY(Controller ? Vector<EFI_HANDLE>::From({&Controller, 1}) : HandlesWith(EFI_DEVICE_PATH_PROTOCOL::Guid));
+      TRY(Controller ? Only(Controller) : HandlesWith(EFI_DEVICE_PATH_PROTOCOL::Guid));
   bool Connected = false;
   for (EFI_HANDLE Handle : Controllers) {
     EFI_STATUS Status = BootServices->ConnectController(Handle, Driver ? Drivers : nullptr, nullptr, Recursive);
@@ -40,7 +40,7 @@ Result<SHELL_STATUS> CommandConnect(const ParameterPackage& Arguments) {
     return ConnectConsoles() ? SHELL_SUCCESS : SHELL_DEVICE_ERROR;
   }
 
-  EFI_HANDLE Controller = Operands.size() > 0 ? TRY(RequireHandle(Operands[0])) : nullptr;
+  EFI_HANDLE Controller = !Operands.empty() ? TRY(RequireHandle(Operands[0])) : nullptr;
   EFI_HANDLE Driver = Operands.size() > 1 ? TRY(RequireHandle(Operands[1])) : nullptr;
   if (Driver && !IsDriver(Driver)) return Refuse(Text::HandleNotFound, Operands[1]);
   if (!Driver && IsDriver(Controller)) std::swap(Controller, Driver);

@@ -101,7 +101,7 @@ class DriverConfigurator {
     if (Target.Controller) return PerformConfigActionRequired(Target, Action);
 
     auto Controllers = TRY(ControllersOf(Driver));
-    if (Controllers.empty()) PrintHiiMessage(Text::ActionNone);
+    if (Controllers.empty()) PrintHiiMessage(Text::ActionNone);  // nothing is done, and the line needs its end
     for (EFI_HANDLE Controller : Controllers) TRY(PerformConfigActionRequired({Driver, Controller}, Action));
     return {};
   }
@@ -170,7 +170,7 @@ Result<SHELL_STATUS> RunDriverConfigurationProtocol(const CONFIGURATION_REQUEST&
   if (Request.Task == Validate) PrintHiiMessage(Text::ConfigureValidating);
   if (Request.Task == SetOptions) PrintHiiMessage(Text::ConfigureSetting);
 
-  auto Drivers = TRY(Request.Named.Driver ? HandleList::From({&Request.Named.Driver, 1})
+  auto Drivers = TRY(Request.Named.Driver ? Only(Request.Named.Driver)
                                           : CollectHandlesForProtocolList({EFI_DRIVER_CONFIGURATION2_PROTOCOL::Guid,
                                                                            EFI_DRIVER_CONFIGURATION_PROTOCOL::Guid}));
   SHELL_STATUS Outcome = Drivers.empty() ? SHELL_NOT_FOUND : SHELL_SUCCESS;

@@ -28,8 +28,6 @@ Result<std::optional<EFI_DRIVER_DIAGNOSTIC_TYPE>> ReadType(const ParameterPackag
   return Chosen;
 }
 
-Result<HandleList> Only(EFI_HANDLE Handle) { return HandleList::From({&Handle, 1}); }
-
 Result<HandleList> FindDiagnosingDrivers() {
   constexpr EFI_GUID Older = EFI_DRIVER_DIAGNOSTICS_PROTOCOL::Guid, Newer = EFI_DRIVER_DIAGNOSTICS2_PROTOCOL::Guid;
   auto Drivers = TRY(CollectHandlesForProtocolList({Newer, Older}));
@@ -86,6 +84,19 @@ EFI_STATUS Diagnose(const DRIVER_TARGET& Target, EFI_DRIVER_DIAGNOSTIC_TYPE Type
   return Status;
 }
 
+// Goes on behind a run that fails.
+Result<> DiagnoseTargets(std::span<const DRIVER_TARGET> Targets, EFI_DRIVER_DIAGNOSTIC_TYPE Type, AsciiView Language,
+                         EFI_STATUS& LastFailure) {
+  for (const DRIVER_TARGET& Target : Targets) {
+    if (IsExecutionBreakRequested()) return EFI_ABORTED;
+    auto Index = TRY(IndexesOf(Target));
+    EFI_STATUS Status = Diagnose(Target, Type, Language);
+    PrintHiiMessage(Text::TripleResult, u"DrvDiag", Index.Driver, Index.Controller, Index.Child, Status);
+    if (Failed(Status)) LastFailure = Status;
+  }
+  return {};
+}
+
 Result<SHELL_STATUS> CommandDrvdiag(const ParameterPackage& Arguments) {
   auto Type = TRY(ReadType(Arguments));
   auto Language = TRY(ReadLanguage(Arguments));
@@ -98,17 +109,7 @@ Result<SHELL_STATUS> CommandDrvdiag(const ParameterPackage& Arguments) {
   EFI_STATUS LastFailure = EFI_SUCCESS;
   for (EFI_HANDLE Driver : Drivers) {
     auto Targets = TRY(CollectTargets({Driver, Controller, Child}, AllChildren));
-    if (!Type) {
-      TRY(ListTargets(Driver, Targets));
-      continue;
-    }
-    for (const DRIVER_TARGET& Target : Targets) {
-      if (IsExecutionBreakRequested()) return SHELL_ABORTED;
-      auto Index = TRY(IndexesOf(Target));
-      EFI_STATUS Status = Diagnose(Target, *Type, Language);
-      PrintHiiMessage(Text::TripleResult, u"DrvDiag", Index.Driver, Index.Controller, Index.Child, Status);
-      if (Failed(Status)) LastFailure = Status;
-    }
+    TRY(Type ? DiagnoseTargets(Targets, *Type, Language, LastFailure) : ListTargets(Driver, Targets));
   }
   return SummarizeStatus(LastFailure);
 }

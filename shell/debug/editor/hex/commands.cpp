@@ -9,9 +9,9 @@ namespace {
 constexpr size_t LongestNumber = 8;
 constexpr size_t LongestBlockNumber = 16;
 
-// The library reads "-5" as 0, which must not become the block that is written.
+// The library reads "-5" and a bare "0x" as 0, which must not become the block that is written.
 Result<uint64_t> ParseHexAnswer(StringView Answer) {
-  if (Answer.contains(u'-')) return EFI_INVALID_PARAMETER;
+  if (Answer.contains(u'-') || !IsHexDigitCharacter(Answer.back())) return EFI_INVALID_PARAMETER;
   return ConvertTextToNumber(Answer, {.ForceHex = true});
 }
 
@@ -46,7 +46,7 @@ Result<> HexEditor::LoadHexBufferImage(const IMAGE_SOURCE& Source, bool Quiet) {
 }
 
 Result<> HexEditor::LoadOrReload(const IMAGE_SOURCE& Source) {
-  auto Loaded = LoadHexBufferImage(Source, false);
+  auto Loaded = LoadHexBufferImage(Source, /*Quiet=*/false);
   if (!Loaded) Reload();
   return Loaded;
 }
@@ -64,7 +64,7 @@ Result<> HexEditor::SaveHexFile(StringView Name) {
 }
 
 Result<> HexEditor::SaveInPlace() {
-  if (Image.Kind == IMAGE_KIND::File) return SaveHexFile(Image.Name);
+  if (Image.ImageKind == IMAGE_KIND::File) return SaveHexFile(Image.Name);
   if (Image.HasWrongLength()) return Status.Fail(EFI_BAD_BUFFER_SIZE, Text::HexLengthChanged);
   if (!WriteDeviceImage(Image, CpuIo)) return EFI_LOAD_ERROR;
   Modified = false;
@@ -85,7 +85,7 @@ Result<> HexEditor::GoToHexOffsetCommand() {
 }
 
 Result<> HexEditor::SaveHexBufferCommand() {
-  if (Image.Kind != IMAGE_KIND::File) {
+  if (Image.ImageKind != IMAGE_KIND::File) {
     if (!Modified) return {};
     TRY(AskYesOrCancel(Text::HexAskDangerousSave));
     auto Saved = SaveInPlace();

@@ -46,7 +46,7 @@ class HexEditor final : public Editor {
 
   Result<> SaveHexFile(StringView Name);
   Result<> LoadOrReload(const IMAGE_SOURCE& Source);
-  void Reload() { Ignore(LoadHexBufferImage(Image.Source(), true)); }
+  void Reload() { Ignore(LoadHexBufferImage(Image.Source(), /*Quiet=*/true)); }
   Result<uint64_t> AskNumber(MESSAGE Prompt, size_t MaxLength, uint64_t Least);
 
   Result<> GoToHexOffsetCommand();

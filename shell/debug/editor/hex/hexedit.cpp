@@ -57,7 +57,7 @@ Result<> RunHexEditor(const IMAGE_SOURCE& Source, StatusBar& Status) {
     PrintHiiMessage(Text::HexInitializationFailed);
     return Opened;
   }
-  TRY(Session.LoadHexBufferImage(Source, false));
+  TRY(Session.LoadHexBufferImage(Source, /*Quiet=*/false));
   return Session.Run();
 }
 

@@ -95,6 +95,6 @@ Result<HEX_BUFFER_IMAGE> ReadHexImage(const IMAGE_SOURCE& Source, EFI_CPU_IO2_PR
 
 Result<> WriteDeviceImage(HEX_BUFFER_IMAGE& Image, EFI_CPU_IO2_PROTOCOL* CpuIo) {
   ByteView Content = Image.Content.Gather(0, Image.LoadedSize);
-  if (Image.Kind == IMAGE_KIND::Disk) return WriteBlocks(Image, Content);
+  if (Image.ImageKind == IMAGE_KIND::Disk) return WriteBlocks(Image, Content);
   return CpuIo->Mem.Write(CpuIo, EfiCpuIoWidthUint8, Image.Start, Content.size(), const_cast<uint8_t*>(Content.data()));
 }

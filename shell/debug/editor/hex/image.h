@@ -15,12 +15,12 @@ struct IMAGE_SOURCE {
 };
 
 struct HEX_BUFFER_IMAGE {
-  IMAGE_SOURCE Source() const { return {Kind, Name, Start, Count}; }
+  IMAGE_SOURCE Source() const { return {ImageKind, Name, Start, Count}; }
 
   // Only a file may change its length.
-  bool HasWrongLength() const { return Kind != IMAGE_KIND::File && Content.size() != LoadedSize; }
+  bool HasWrongLength() const { return ImageKind != IMAGE_KIND::File && Content.size() != LoadedSize; }
 
-  IMAGE_KIND Kind = IMAGE_KIND::File;
+  IMAGE_KIND ImageKind = IMAGE_KIND::File;
   String Name;
   uint64_t Start = 0;
   uint64_t Count = 0;

@@ -26,11 +26,11 @@ constexpr size_t MapHexColumnToByte(size_t Column) {
 
 void HexEditor::Draw() {
   char16_t Details[64] = {};
-  if (Image.Kind == IMAGE_KIND::Disk) FormatInto(Details, u"Offset %X | Size %X", Image.Start, Image.Count);
+  if (Image.ImageKind == IMAGE_KIND::Disk) FormatInto(Details, u"Offset %X | Size %X", Image.Start, Image.Count);
   DrawEditorTitleBar(Screen, u"UEFI HEXEDIT", Image.Name, Details, Modified);
   for (size_t Line = Lines.First; Line < std::min(NumLines(), Lines.First + Screen.TextRows()); ++Line)
     DrawHexLine(Line);
-  Status.RedrawStatusBar(Screen, std::nullopt, false);
+  Status.RedrawStatusBar(Screen, std::nullopt, /*InsertMode=*/false);
 }
 
 void HexEditor::DrawHexLine(size_t Line) {

@@ -111,9 +111,9 @@ Result<> TextEditor::SaveTextFileCommand() {
 Result<> TextEditor::OpenTextFileCommand() {
   TRY(OfferToSave());
   auto Name = TRY(AskUntilAnswered(Text::EditorFileToOpen, LongestAnswer));
-  Result<> Loaded = CheckEditorFileName(Name) ? LoadTextEditorFile(Name, false)
+  Result<> Loaded = CheckEditorFileName(Name) ? LoadTextEditorFile(Name, /*Quiet=*/false)
                                               : Status.Fail(EFI_INVALID_PARAMETER, Text::EditorInvalidFileName);
-  if (!Loaded) Ignore(LoadTextEditorFile(FileName, true));
+  if (!Loaded) Ignore(LoadTextEditorFile(FileName, /*Quiet=*/true));
   return Loaded;
 }
 

@@ -33,7 +33,7 @@ Result<SHELL_STATUS> CommandEdit(const ParameterPackage& Arguments) {
     return Outcome.error();
   }
 
-  Outcome = Session->LoadTextEditorFile(*Name, false);
+  Outcome = Session->LoadTextEditorFile(*Name, /*Quiet=*/false);
   if (Outcome) Outcome = Session->Run();
   Session.reset();
   if (Outcome) return SHELL_SUCCESS;

@@ -93,9 +93,13 @@ Result<> TextBuffer::Encode(FileReplacement& Target) const {
   return Writer.Flush();
 }
 
+void TextBuffer::SeekRow(size_t Row) const {
+  while (KnownRow < Row) KnownOffset += LengthOf(KnownRow++);
+  while (KnownRow > Row) KnownOffset -= LengthOf(--KnownRow);
+}
+
 size_t TextBuffer::OffsetOf(TEXT_POSITION Place) const {
-  while (KnownRow < Place.Row) KnownOffset += LengthOf(KnownRow++);
-  while (KnownRow > Place.Row) KnownOffset -= LengthOf(--KnownRow);
+  SeekRow(Place.Row);
   return KnownOffset + Place.Column;
 }
 
@@ -132,14 +136,14 @@ Result<> TextBuffer::ReplaceAll(StringView Wanted, StringView Text, TEXT_POSITIO
 }
 
 Result<> TextBuffer::SplitLine(TEXT_POSITION Place) {
-  OffsetOf(Place);
+  SeekRow(Place.Row);
   TRY(Lines.Insert(Place.Row + 1, {LengthOf(Place.Row) - Place.Column, LINE_END::None}));
   Lines[Place.Row].Size = Place.Column;
   return {};
 }
 
 void TextBuffer::JoinTextLines(size_t Row) {
-  OffsetOf({Row});
+  SeekRow(Row);
   Lines[Row].Size += LengthOf(Row + 1);
   Lines.Erase(Row + 1, 1);
 }

@@ -55,12 +55,13 @@ class TextBuffer {
     LINE_END LineEnd;
   };
 
+  void SeekRow(size_t Row) const;
   size_t OffsetOf(TEXT_POSITION Place) const;
 
   GapBuffer<char16_t> Characters;
   GapBuffer<TEXT_LINE> Lines;
 
-  // The row that was last looked at, and where it begins. Every change looks at its row first, so this stays true.
+  // The row that was last sought, and where it begins. Every change seeks its row first, so this stays true.
   mutable size_t KnownRow = 0;
   mutable size_t KnownOffset = 0;
 };

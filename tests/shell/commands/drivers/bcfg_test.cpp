@@ -31,6 +31,7 @@ TEST_F(Bcfg, RefusesBadLines) {
       {"boot rm 0 -v", "Invalid argument - '-v (without dump)'"},
       {"boot rm 2", "Numbers must be under 2."},
       {"boot rm 10000", "Numbers must be under 2."},
+      {"boot rm 0x", "Invalid argument - '0x'"},
       {"boot mv 1 1", "Numbers must be under 2."},
       {"boot add 0 a.efi", "Too few arguments."},
       {"boot add 0 none x", "Cannot open file - 'none'"},
