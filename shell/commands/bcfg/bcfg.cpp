@@ -45,7 +45,8 @@ size_t CountWords(const SUB_COMMAND& Row) {
 // The library reads "-5" and a bare "0x" as 0, which must not become the option that is removed.
 Result<uint64_t> ReadNumber(StringView Word) {
   auto Number = ConvertTextToNumber(Word, {.ForceHex = true});
-  if (!Number || Word.starts_with(u'-') || !IsHexDigitCharacter(Word.back())) return Refuse(Text::InvalidArgument, Word);
+  if (!Number || Word.starts_with(u'-') || !IsHexDigitCharacter(Word.back()))
+    return Refuse(Text::InvalidArgument, Word);
   return Number;
 }
 

@@ -320,6 +320,43 @@ TEST_F(Maintenance, BootsAFileAndSaysWhenItCannot) {
   EXPECT_THAT(OwnBootOrder(), IsEmpty());
 }
 
+TEST_F(Maintenance, ItAndBcfgEachShowWhatTheOtherWrote) {
+  PutImage("Shell", "sh.efi");
+  OpenMaintenance({"Boot Options", "Add Boot Option"});
+  EnterFirstVolume();
+  User.Select("sh.efi");
+  User.Set("Input the description", "By Foyer");
+  User.Set("Input Optional Data", "sh");
+  User.Select(Commit);
+  User.Back();
+  User.Back();
+  Walk({"Boot Manager", "By Foyer"});
+  ASSERT_TRUE(AdvanceUntil([this] { return User.Sees("Shell>"); }));
+
+  TakeOutput();
+  Type("bcfg boot dump -v\n");
+  EXPECT_THAT(TakeOutput(), testing::ContainsRegex("Desc    - By Foyer\n  DevPath - [^\n]*sh.efi\n  Optional- Y\n"
+                                                   "  00000000: 73 00 68 00 00 00 "));
+  Type(
+      "bcfg boot add 0 fs0:\\sh.efi \"By bcfg\"\n"
+      "bcfg boot -opt 0 \"^\"-nostartup echo started^\"\"\n"
+      "bcfg driver add 0 fs0:\\sh.efi Card\n"
+      "exit\n");
+
+  // Without a reset in between.
+  EXPECT_EQ(User.Rows().front(), "By bcfg");
+  User.Select("By bcfg");
+  EXPECT_THAT(ScreenText(), HasSubstr("started"));
+  Type("exit\n");
+  User.Back();
+  Walk({"Boot Maintenance Manager", "Boot Options", "Delete Boot Option"});
+  EXPECT_THAT(User.Rows(), testing::IsSupersetOf({"By bcfg", "By Foyer"}));
+  User.Select(Discard);
+  User.Back();
+  Walk({"Driver Options", "Delete Driver Option"});
+  EXPECT_THAT(User.Help("Card"), HasSubstr("sh.efi"));
+}
+
 TEST_F(Maintenance, AFailedCommitPointsAtItsField) {
   PutOptions("Boot", {"Alpha", "Beta"});
   OpenMaintenance();

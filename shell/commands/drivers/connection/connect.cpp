@@ -17,8 +17,7 @@ constexpr COMMAND_OPTION ReconnectOptions[] = {{u"-r"}};
 // Without a controller, every handle with a device path is one. Says whether any was connected.
 Result<bool> ConnectControllers(EFI_HANDLE Controller, EFI_HANDLE Driver, bool Recursive) {
   const EFI_HANDLE Drivers[] = {Driver, nullptr};
-  auto Controllers =
-      TRY(Controller ? Only(Controller) : HandlesWith(EFI_DEVICE_PATH_PROTOCOL::Guid));
+  auto Controllers = TRY(Controller ? Only(Controller) : HandlesWith(EFI_DEVICE_PATH_PROTOCOL::Guid));
   bool Connected = false;
   for (EFI_HANDLE Handle : Controllers) {
     EFI_STATUS Status = BootServices->ConnectController(Handle, Driver ? Drivers : nullptr, nullptr, Recursive);

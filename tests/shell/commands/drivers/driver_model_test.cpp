@@ -4,6 +4,8 @@
 #include "firmware/host/network/network_card.h"
 #include "firmware/host/network/simulated_wire.h"
 #include "platform/base/variable.h"
+#include "platform/uefi/pci_io.h"
+#include "platform/uefi/pci_root_bridge.h"
 #include "tests/shell/commands/drivers/drivers_test.h"
 
 namespace {
@@ -153,6 +155,26 @@ TEST_F(DriverCommands, ConnectAndDisconnect) {
   EXPECT_EQ(Driver->Starts, 4);
   Expect("disconnect -r -nc", "");
   EXPECT_EQ(Driver->Child, nullptr);
+}
+
+TEST_F(DriverCommands, AConsoleNamedByItsUsbClassIsSoughtOnUsbHostsOnly) {
+  static std::array<uint8_t, 3> ClassCode;
+  static const EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL Bridge{};
+  static EFI_PCI_IO_PROTOCOL Function;
+  Function.Pci.Read = [](auto*, auto, uint32_t Offset, size_t Count, void* Buffer) {
+    return Offset == 9 ? CopyToCaller(ClassCode, &Count, Buffer) : EFI_UNSUPPORTED;
+  };
+  AddBus();
+  Plug(Bridge.Guid, &Bridge);
+  Plug(Function.Guid, &Function, Driver->Bus);
+  const uint8_t AnyKeyboard[] = {3, 15, 11, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 1, 1, 0x7F, 0xFF, 4, 0};
+  ASSERT_OK(WriteVariable(u"ConIn", EFI_GLOBAL_VARIABLE, LastingVariable, AnyKeyboard));
+
+  for (auto [SubClass, Starts] : {std::pair<uint8_t, int>{0x05, 0}, {0x03, 1}}) {
+    ClassCode = {0x30, SubClass, 0x0C};
+    Run("connect -c");
+    EXPECT_EQ(Driver->Starts, Starts);
+  }
 }
 
 TEST_F(DriverCommands, ListingsShowTheBusAndItsChild) {

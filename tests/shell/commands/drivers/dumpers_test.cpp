@@ -94,6 +94,14 @@ TEST_F(Dumpers, Buses) {
   EXPECT_THAT(Describe(EFI_USB_IO_PROTOCOL{.UsbGetInterfaceDescriptor = Interface}), HasSubstr("Class #......: 08\n"));
 }
 
+TEST_F(Dumpers, TheDriversThatABusPrefers) {
+  static EFI_HANDLE Shell;
+  Shell = HandlesWith(EFI_SHELL_PROTOCOL::Guid)->front();
+  auto Next = [](auto*, EFI_HANDLE* Image) { return std::exchange(*Image, Shell) ? EFI_NOT_FOUND : EFI_SUCCESS; };
+  EXPECT_EQ(Describe(EFI_BUS_SPECIFIC_DRIVER_OVERRIDE_PROTOCOL{Next}),
+            "     Drv[" + NumberOf(Shell) + "] File:\\Shell.efi\n");
+}
+
 TEST_F(Dumpers, AnAdapterWhoseBlockIsTooShort) {
   EFI_ADAPTER_INFORMATION_PROTOCOL Adapter{};
   Adapter.GetSupportedTypes = [](auto*, EFI_GUID** Types, size_t* Count) {

@@ -183,6 +183,28 @@ TEST_F(Edit, ANewFileIsMadeOnlyWhenItIsSaved) {
   EXPECT_EQ(FileContent("new/b.txt"), UnicodeFile("hi\r\n"));
 }
 
+TEST_F(Edit, ASavedFileKeepsItsAttributes) {
+  PutFile("a.txt", "old");
+  Run("attrib +h +s a.txt");
+  const std::string Before = Run("attrib a.txt");
+  ASSERT_THAT(Before, HasSubstr("SH"));
+  Run("edit a.txt");
+  Keys("x^qy");
+  EXPECT_EQ(FileContent("a.txt"), "xold");
+  TakeOutput();
+  EXPECT_EQ(Run("attrib a.txt"), Before);
+}
+
+TEST_F(Edit, FillsALargerScreen) {
+  Run("mode 100 31");
+  Open(std::string(150, 'x') + "\n" + Numbered(60));
+  EXPECT_EQ(ScreenRow(1), std::string(100, 'x'));
+  EXPECT_EQ(ScreenRow(29), "line 28");
+  EXPECT_EQ(ScreenRow(30).find("|INS|"), 79);
+  Keys("{PgDn}");
+  EXPECT_EQ(ScreenRow(1), "line 29");
+}
+
 TEST_F(Edit, FailsWhenItCannotLoadOrHasNoKeys) {
   PutFolder("folder");
   PutFile("keys", "typed");

@@ -1,5 +1,8 @@
 // hexedit on files, disks and memory.
 #include "platform/base/pages.h"
+#include "platform/base/protocol.h"
+#include "platform/uefi/block.h"
+#include "platform/uefi/cpu_io.h"
 #include "tests/shell/debug/editor/editor_test.h"
 
 namespace {
@@ -16,6 +19,17 @@ class Hexedit : public EditorTest {
   void Open(const std::string& Content) {
     PutFile("a.bin", Content);
     Restart("hexedit a.bin");
+  }
+
+  // Tries each way to save a disk or memory image: the command, leaving, and opening another.
+  void ExpectSavesToFail() {
+    for (auto [Typed, Message] : {std::pair{"^sy", "BufferSave: Problems Writing"},
+                                  {"^qy", "Disk Error. Try Again"},
+                                  {"^oy", "Disk Error. Try Again"}}) {
+      Keys(Typed);
+      EXPECT_EQ(Bar(), Message) << Typed;
+      EXPECT_TRUE(ScreenRow(1).starts_with("00000000 21 ")) << Typed;
+    }
   }
 };
 
@@ -75,6 +89,7 @@ TEST_F(Hexedit, SaysWhyItDoesNothing) {
   for (auto [Typed, Message] : {
            std::pair{"{Ins}", "Unknown Command"},
            {"^g3\n", "Invalid Offset"},
+           {"^g0x\n", "Invalid Offset"},
            {"^x", "No Block is Selected"},
            {"^v", "Nothing to Paste"},
            {"{End}^t", "Invalid Block Start"},
@@ -82,7 +97,7 @@ TEST_F(Hexedit, SaysWhyItDoesNothing) {
            {"^s\n", ""},
            {"^slocked\n", "Access Denied"},
            {"^ofolder\n", "Read error on file folder: Invalid Parameter"},
-           {"\tnone\nx\n-1\n0\n0\n", "Number of Blocks:"},
+           {"\tnone\nx\n-1\n0x\n0\n0\n", "Number of Blocks:"},
            {"1\n", "Cannot Find Device"},
            {"\nFFFFFFFF\n2\n", "Invalid parameter"},
            {"\n10\n10\n", "Read Device Error!"},
@@ -163,6 +178,41 @@ TEST_F(Hexedit, AFailedSaveKeepsTheOldFileAndTheEditor) {
   EXPECT_EQ(FileContent("a.bin"), "old");
   Keys("^qy");
   EXPECT_EQ(FileContent("a.bin"), "!ld");
+}
+
+TEST_F(Hexedit, ADiskThatFailsOrIsExchangedKeepsTheEditOpen) {
+  const std::string Before(512, 'd');
+  std::string File = AddDisk(Before);
+  Run("hexedit -d blk0 0 1");
+  Keys("21");
+  Host::InjectFault(FAULT::FileWrite, 1, FAULT_SPAN::FromThenOn);
+  ExpectSavesToFail();
+  Host::ClearFaults();
+
+  auto* Disk = *LocateProtocol<EFI_BLOCK_IO_PROTOCOL>();
+  ++Disk->Media->MediaId;
+  ExpectSavesToFail();
+  --Disk->Media->MediaId;
+  EXPECT_EQ(ReadHostFile(File), Before);
+
+  auto Flush = std::exchange(Disk->FlushBlocks, Always<EFI_DEVICE_ERROR>);
+  ExpectSavesToFail();
+  Disk->FlushBlocks = Flush;
+  Keys("^qy");
+  EXPECT_FALSE(IsEditing());
+  EXPECT_EQ(ReadHostFile(File), "!" + Before.substr(1));
+}
+
+TEST_F(Hexedit, MemoryThatRefusesAWriteKeepsTheEditOpen) {
+  auto Memory = Pages::Allocate(EFI_PAGE_SIZE).value();
+  Run("hexedit -m " + std::to_string(Memory.Address()) + " 2");
+  Keys("21");
+  auto* CpuIo = *LocateProtocol<EFI_CPU_IO2_PROTOCOL>();
+  auto Write = std::exchange(CpuIo->Mem.Write, Always<EFI_UNSUPPORTED>);
+  ExpectSavesToFail();
+  CpuIo->Mem.Write = Write;
+  Keys("^qy");
+  EXPECT_EQ(Memory.Span()[0], '!');
 }
 
 TEST_F(Hexedit, DraggingTheMouseSelects) {
