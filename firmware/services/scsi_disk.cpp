@@ -14,6 +14,7 @@
 namespace {
 
 constexpr uint64_t CommandTimeout = 30 * TicksPerSecond;
+constexpr size_t SectorSize = 512;
 constexpr size_t MaxTransferSize = 1 << 20;
 constexpr int MaxAttempts = 4;
 
@@ -41,6 +42,11 @@ struct LONG_COMMAND {
 };
 
 struct CAPACITY {
+  // Readers of partition tables count on a whole sector in a block, and on a size in bytes that has 64 bits.
+  bool IsPlausible() const {
+    return BlockSize >= SectorSize && BlockSize <= MaxTransferSize && LastBlock < UINT64_MAX / BlockSize;
+  }
+
   BigEndian<uint64_t> LastBlock;
   BigEndian<uint32_t> BlockSize;
   uint8_t Unused[20];
@@ -81,7 +87,7 @@ class ScsiDisk : public ListNode<>, public EFI_BLOCK_IO_PROTOCOL {
     alignas(PoolAlignment) CAPACITY Capacity{};
     LONG_COMMAND AskCapacity{ServiceActionIn, ReadCapacityAction, 0, sizeof Capacity};
     TRY(Run(BytesOf(AskCapacity), WritableBytesOf(Capacity)));
-    if (Capacity.BlockSize == 0 || Capacity.BlockSize > MaxTransferSize) return EFI_UNSUPPORTED;
+    if (!Capacity.IsPlausible()) return EFI_UNSUPPORTED;
 
     const uint8_t AskMode[6] = {ModeSense, 0, AllModePages, 0, 4};
     bool KnowsMode = OrEmpty(Run(AskMode, std::span{Answer}.first(4))) == 4;
@@ -106,7 +112,14 @@ class ScsiDisk : public ListNode<>, public EFI_BLOCK_IO_PROTOCOL {
     return {};
   }
 
-  Result<> Withdraw() { return InstalledBlocks.Uninstall(); }
+  Result<> Withdraw() {
+    TRY(InstalledBlocks.Uninstall());
+    Medium.MediaPresent = false;
+    ChildUse.Close();
+    Ignore(InstalledPath.Uninstall());
+    return {};
+  }
+
   EFI_HANDLE Handle() const { return InstalledPath.Handle(); }
 
  private:
@@ -120,11 +133,13 @@ class ScsiDisk : public ListNode<>, public EFI_BLOCK_IO_PROTOCOL {
   }
 
   Result<> FlushBlocks() {
+    if (!Medium.MediaPresent) return EFI_NO_MEDIA;
     const uint8_t Command[10] = {SynchronizeCache};
     return Medium.ReadOnly ? EFI_SUCCESS : Run(Command, {}).Status();
   }
 
   Result<> Transfer(OPERATION Operation, uint32_t MediaId, EFI_LBA Lba, ByteSpan Data) {
+    if (!Medium.MediaPresent) return EFI_NO_MEDIA;
     if (MediaId != Medium.MediaId) return EFI_MEDIA_CHANGED;
     if (!Data.data() || reinterpret_cast<uintptr_t>(Data.data()) % std::max(Medium.IoAlign, 1u) != 0)
       return EFI_INVALID_PARAMETER;
@@ -225,13 +240,14 @@ class ScsiDiskDriver final : public NamedDriver {
     for (ScsiDisk& Disk : Channel->Disks) {
       if (ChildCount != 0 && std::count(Children, Children + ChildCount, Disk.Handle()) == 0) continue;
       TRY(Disk.Withdraw());
-      Channel->Disks.Remove(Disk);
+      Withdrawn.Append(Channel->Disks.Remove(Disk));
     }
     if (ChildCount == 0) Channels.Remove(*Channel);
     return {};
   }
 
   OwningList<CHANNEL> Channels;
+  OwningList<ScsiDisk> Withdrawn;  // a file that U-Boot has open still calls its disk, and must get an answer
 };
 
 }  // namespace

@@ -276,6 +276,33 @@ TEST_F(Commands, AReadTakesItsDataAmongOtherPdus) {
   }
 }
 
+TEST_F(Commands, DataThatNeverCameAreNotCounted) {
+  Script([&] { return std::vector{Make(DataIn, 0, "abc"), Make(Response, 0x80)}; });
+  ASSERT_OK(Run(10));
+  EXPECT_EQ(Request.InTransferLength, 3);
+}
+
+TEST_F(Commands, ADiskMustHaveAPlausibleSizeAndAnswersAfterItHasGone) {
+  auto Connect = [&](uint64_t LastBlock, uint32_t BlockSize) {
+    EXPECT_OK(LogIn());
+    Script([=, this] {
+      std::string Answer = TextOf(BytesOf(BigEndian{LastBlock})) + TextOf(BytesOf(BigEndian{BlockSize}));
+      bool AsksCapacity = Target->Received.back().Header[32] == 0x9E;
+      return std::vector{Make(DataIn, 0x81, AsksCapacity ? Answer : std::string(4, 0))};
+    });
+    ConnectAll();
+    return OrEmpty(LocateProtocol<EFI_BLOCK_IO_PROTOCOL>());
+  };
+  EXPECT_FALSE(Connect(7, 16));
+  EXPECT_FALSE(Connect(UINT64_MAX / 512, 512));
+  auto* Disk = Connect(7, 512);
+  ASSERT_TRUE(Disk);
+  std::string Block(512, 0);
+  EXPECT_EQ(Disk->ReadBlocks(Disk, 0, 0, Block.size(), Block.data()), EFI_DEVICE_ERROR);
+  StopDriver();
+  EXPECT_EQ(Disk->ReadBlocks(Disk, 0, 0, Block.size(), Block.data()), EFI_NO_MEDIA);
+}
+
 TEST_F(Commands, AWriteSendsWhatWasAgreedUnaskedAndTheRestWhenAsked) {
   struct CASE {
     std::string InitialR2T, ImmediateData;
@@ -323,7 +350,7 @@ TEST_F(Commands, ALongCdbAndTwoDirectionsTakeAdditionalHeaders) {
   EXPECT_EQ(Target->Received[0].Additional, "\0\5\1\0WXYZ"s);
 
   Cdb += "!";
-  Script([&] { return std::vector{Make(Response, 0x8A).Set(ReadResidualAt, 7).Set(ResidualAt, 1)}; });
+  Script([&] { return std::vector{Make(DataIn, 0, Pattern(293)), Make(Response, 0x8A).Set(ReadResidualAt, 7).Set(ResidualAt, 1)}; });
   ASSERT_OK(Run(300, 3));
   EXPECT_EQ(Target->Received[0].Flags(), 0xE1);
   EXPECT_EQ(Target->Received[0].Word(ExpectedLengthAt), 3);

@@ -1,7 +1,8 @@
 #include "firmware/services/launcher/u_boot_drivers.h"
 
+#include "platform/base/device_path.h"
 #include "platform/base/protocol.h"
-#include "platform/uefi/device_path.h"
+#include "platform/uefi/block.h"
 #include "platform/uefi/driver_model.h"
 
 namespace {
@@ -79,13 +80,27 @@ EFI_STATUS DisconnectController(EFI_HANDLE Controller, EFI_HANDLE Driver, EFI_HA
   return Outcome;
 }
 
+Result<> RemovePartitionsOf(EFI_HANDLE Disk) {
+  DevicePathView DiskPath = TRY(DevicePathOf(Disk));
+  for (EFI_HANDLE Handle : TRY(HandlesWith(EFI_BLOCK_IO_PROTOCOL::Guid))) {
+    if (Handle == Disk || !OrEmpty(DevicePathOf(Handle)).StartsWith(DiskPath)) continue;
+    for (const EFI_GUID* Listed : TRY(ProtocolsOn(Handle))) {
+      EFI_GUID Protocol = *Listed;  // the listed one goes with its protocol
+      TRY(OwnUninstall(Handle, &Protocol, TRY(HandleProtocol(Handle, Protocol))));
+    }
+  }
+  return {};
+}
+
 // U-Boot would stop the protocol's user by its own routine.
 EFI_STATUS UninstallProtocolInterface(EFI_HANDLE Handle, const EFI_GUID* Protocol, void* Interface) {
   if (Protocol && OrEmpty(HandleProtocol(Handle, *Protocol)) == Interface)
     for (const Opening& Each : OrEmpty(OpenersOf(Handle, *Protocol)))
       if (Each.Attributes & EFI_OPEN_PROTOCOL_BY_DRIVER && !StopDriver(Handle, Each.AgentHandle, nullptr))
         return EFI_ACCESS_DENIED;
-  return OwnUninstall(Handle, Protocol, Interface);
+  TRY(OwnUninstall(Handle, Protocol, Interface));
+  if (*Protocol == EFI_BLOCK_IO_PROTOCOL::Guid) Ignore(RemovePartitionsOf(Handle));
+  return EFI_SUCCESS;
 }
 
 }  // namespace

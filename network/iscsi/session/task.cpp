@@ -33,6 +33,8 @@ class Task {
       TRY(Require(Count < MaxIdlePdus + Input.size() + Output.size()));
       TRY(Dispatch(TRY(Connection.ReadIscsiPdu(Patience))));
     }
+    // Whatever the residual says, what the buffer held before must not pass for the target's data.
+    if (Reads() && HasSucceeded()) Request.InTransferLength = std::min<uint64_t>(Request.InTransferLength, Arrived);
     Outcome = Request;
     return HasOverflowed ? EFI_BAD_BUFFER_SIZE : EFI_SUCCESS;
   }
@@ -40,6 +42,10 @@ class Task {
  private:
   bool Reads() const { return Request.DataDirection != EFI_EXT_SCSI_DATA_DIRECTION_WRITE; }
   bool Writes() const { return Request.DataDirection != EFI_EXT_SCSI_DATA_DIRECTION_READ; }
+  bool HasSucceeded() const {
+    return !HasOverflowed && Request.HostAdapterStatus == EFI_EXT_SCSI_STATUS_HOST_ADAPTER_OK &&
+           Request.TargetStatus == EFI_EXT_SCSI_STATUS_TARGET_GOOD;
+  }
 
   // With the data that the target takes unasked: some in the command itself, and some behind it.
   Result<> SendCommand() {
@@ -118,6 +124,7 @@ class Task {
     if (InTurn.Status() == EFI_NOT_READY) TRY(Connection.DropSegment(Data.DataLength()));  // the session goes on
     TRY(InTurn);
     TRY(Connection.ReadSegment(Input.subspan(Data.BufferOffset, Data.DataLength())));
+    Arrived += Data.DataLength();
     Session.Numbers.UpdateCommandWindow(Data);
     if (!(Data.Flags & DATA_IN::HasStatus)) return {};
 
@@ -177,6 +184,7 @@ class Task {
   const ByteView Output;
   const uint32_t Tag;
   uint32_t ExpDataSN = 0;
+  uint64_t Arrived = 0;  // bytes of Data-In
   bool IsComplete = false;
   bool HasOverflowed = false;
 };
