@@ -3,6 +3,7 @@
 
 #include "firmware/services/launcher/foyer_setup.h"
 #include "firmware/services/launcher/u_boot_drivers.h"
+#include "firmware/services/launcher/u_boot_files.h"
 #include "firmware/services/launcher/u_boot_network.h"
 #include "platform/base/format.h"
 #include "platform/base/protocol.h"
@@ -128,6 +129,7 @@ Result<> RepairUBootServices() {
 
   RepairUBootDriverModel();
   RepairUBootNetworkCard();
+  RepairUBootVolumes();
   BootServices->CreateEvent = CreateEvent;
   BootServices->WaitForEvent = WaitForEvent;
   RuntimeServices->GetTime = GetTime;

@@ -1,5 +1,6 @@
 #include "firmware/services/launcher/u_boot_drivers.h"
 
+#include "firmware/services/launcher/u_boot_files.h"
 #include "platform/base/device_path.h"
 #include "platform/base/protocol.h"
 #include "platform/uefi/block.h"
@@ -53,6 +54,7 @@ EFI_STATUS ConnectController(EFI_HANDLE Controller, const EFI_HANDLE* Preferred,
     Candidates.Erase(Next - Candidates.data());
     AnyStarted |= !Failed(Binding->Start(Binding, Controller, Rest));
   }
+  if (AnyStarted) RepairUBootVolumes();
   if (Recursive)
     for (EFI_HANDLE Child : TRY(ChildrenOf(Controller, nullptr))) ConnectController(Child, nullptr, nullptr, true);
   return AnyStarted || (Rest && Rest->Type == END_DEVICE_PATH_TYPE) ? EFI_SUCCESS : EFI_NOT_FOUND;

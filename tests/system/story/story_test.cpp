@@ -54,9 +54,9 @@ void AddVlan(Operator& User) {
   for (const char* Row : Way | std::views::reverse) User.BackTo(Row);
 }
 
-void VisitShell(Operator& User, const std::function<void()>& Work) {
+void VisitShell(Operator& User, std::string_view Option, const std::function<void()>& Work) {
   User.Select("Boot Manager");
-  User.Select("UEFI Shell");
+  User.Select(Option);
   User.WaitFor("any other key to continue");
   User.Type(" ");
   User.AwaitPrompt();
@@ -92,7 +92,7 @@ TEST_P(WholeSystem, SetsUpIscsiAndAVlanAndHasThemAfterARestart) {
   User.WaitFor("Continue");
   EXPECT_THAT(User.Screen(), Not(HasSubstr(TestKeyWarning)));
   SetUpIscsi(User, Target.Settings());
-  VisitShell(User, [&] {
+  VisitShell(User, "UEFI Shell", [&] {
     User.Run("reconnect -r");
     std::string Lun = FindLun(User);
     EXPECT_THAT(User.Run("dblk " + Lun + " 1 1"), HasSubstr("from the host"));
@@ -109,12 +109,53 @@ TEST_P(WholeSystem, SetsUpIscsiAndAVlanAndHasThemAfterARestart) {
 
   Operator Later{PowerOn};
   Later.WaitFor(TestKeyWarning);
-  VisitShell(Later, [&] {
+  VisitShell(Later, "UEFI Shell", [&] {
     EXPECT_THAT(Later.Run("dblk " + FindLun(Later) + " 1 1"), HasSubstr("From the host"));
     EXPECT_THAT(Later.Run("dh -p DevicePath -v"), HasSubstr("/Vlan(5)"));
   });
   Later.Select("Continue");
   EXPECT_EQ(Later.Finish(), 0);
+}
+
+// Only the AArch64 machine has a FAT driver.
+class IscsiVolume : public ProcessTest {
+ protected:
+  static constexpr uint32_t DiskSize = 8 << 20;
+
+  // One FAT partition, from the second block to the last, with the Shell as its boot loader.
+  void Format(const std::string& DiskFile) {
+    constexpr uint32_t Blocks = DiskSize / BlockSize - 1;
+    constexpr size_t FirstEntry = 446;
+    constexpr uint32_t Entry[] = {0x80, 0x0E, 1, Blocks};  // active, FAT16, start, length
+    std::string Disk(DiskSize, 0);
+    CopyBytes(WritableBytesOf(Disk).subspan(FirstEntry), BytesOf(Entry));
+    Disk.replace(BlockSize - 2, 2, "\x55\xAA");
+    ASSERT_TRUE(WriteHostFile(DiskFile, Disk));
+    std::string Loader = PathOf("loader");
+    std::string Volume = DiskFile + "@@512";
+    for (const COMMAND_WORDS& Tool : {COMMAND_WORDS{"mformat", "-i", Volume, "-T", std::to_string(Blocks), "::"},
+                                      {"mmd", "-i", Volume, "::EFI", "::EFI/BOOT"},
+                                      {"cp", SHELL_FILE, Loader},
+{"touch", "-d", "2024-03-09", Loader},
+{"mcopy", "-m", "-i", Volume, Loader, "::EFI/BOOT/BOOTAA64.EFI"}})
+      ASSERT_EQ(RunProgram(Tool).Errors, "");
+  }
+};
+
+TEST_F(IscsiVolume, IsBootedFromAndOutlivesAReconnect) {
+  RealTarget Target{{.DiskSize = DiskSize, .Chap = CHAP_TYPE::OneWay}};
+  Format(Target.DiskFile());
+  PutFile("work/startup.nsh", Target.Settings().ShellScript() + "exit\n");
+  ASSERT_EQ(RunProgram(Command(MACHINE::Qemu, {"--dir", PathOf("work"), "--vars", PathOf("vars"), "--", "-delay", "0"})).ExitStatus, 0);
+
+  Operator User{Command(MACHINE::Qemu, {"--foyer", "--vars", PathOf("vars")})};
+  VisitShell(User, "UEFI Misc Device 2", [&] {
+    EXPECT_THAT(User.Run("dh -p LoadedImage -v"), HasSubstr("BOOTAA64.EFI"));
+    User.Run("reconnect -r");
+    EXPECT_THAT(User.Run("ls fs0:\\EFI\\BOOT"), HasSubstr("03/09/2024"));
+    User.Run("echo written >a fs0:\\note.txt");
+  });
+  EXPECT_EQ(RunProgram({"mtype", "-i", Target.DiskFile() + "@@512", "::note.txt"}).Output, "written\r\n");
 }
 
 size_t CountLinesWith(std::string_view Mark, std::string_view Text) {
