@@ -1,5 +1,6 @@
 // Logins and commands, PDU by PDU, against the scripted target.
 #include "network/iscsi/session/md5.h"
+#include "platform/uefi/block.h"
 #include "platform/uefi/rng.h"
 #include "tests/iscsi/rig.h"
 

@@ -4,7 +4,9 @@
 namespace {
 
 constexpr std::string_view DownKey = "\x1B[B";
+constexpr std::string_view HelpDivider = "│";
 constexpr int MaxRows = 25;
+constexpr size_t UnwrappedLength = 20;  // so much of a value stands on its first row
 
 void Insist(const testing::AssertionResult& Outcome) {
   if (!Outcome) throw std::runtime_error{Outcome.message()};
@@ -14,9 +16,14 @@ void Insist(const testing::AssertionResult& Outcome) {
 
 void Operator::WaitFor(std::string_view Text) { Insist(Terminal.ExpectOnScreen(Text)); }
 
-bool Operator::IsChosen(std::string_view Row) const {
+bool Operator::HighlightShows(std::string_view Text) const {
   auto Number = Terminal.Screen().HighlightedRow();
-  return Number && Terminal.Screen().Row(*Number).contains(Row);
+  std::string Row = Number ? Terminal.Screen().Row(*Number) : "";
+  return Row.substr(0, Row.find(HelpDivider)).contains(Text);
+}
+
+void Operator::AwaitInHighlight(std::string_view Text) {
+  Insist(Terminal.Await([&] { return HighlightShows(Text); }, Text));
 }
 
 void Operator::Select(std::string_view Row) {
@@ -26,7 +33,7 @@ void Operator::Select(std::string_view Row) {
   };
   WaitFor(Row);
   AwaitHighlightOff(std::nullopt);
-  for (int Steps = 0; !IsChosen(Row); ++Steps) {
+  for (int Steps = 0; !HighlightShows(Row); ++Steps) {
     Insist(testing::AssertionResult{Steps < MaxRows} << '"' << Row << "\" cannot be chosen in:\n" << Screen());
     auto Former = Terminal.Screen().HighlightedRow();
     Type(DownKey);
@@ -35,25 +42,27 @@ void Operator::Select(std::string_view Row) {
   Type("\r");
 }
 
-void Operator::AnswerDialog(std::string_view Row, std::string_view Keys) {
+// A new value may lay the form out anew, and that must not be taken for the next move.
+void Operator::AnswerDialog(std::string_view Row, std::string_view Keys, std::string_view NewValue) {
   Select(Row);
   WaitFor("Esc Cancel");
   Type(Keys);
   Type("\r");
   WaitFor("Esc Back");
+  AwaitInHighlight(NewValue);
 }
 
-void Operator::Set(std::string_view Row, std::string_view Text) { AnswerDialog(Row, Text); }
+void Operator::Set(std::string_view Row, std::string_view Text) { AnswerDialog(Row, Text, '[' + std::string{Text.substr(0, UnwrappedLength)}); }
 
-void Operator::Pick(std::string_view Row, int OptionsDown) {
+void Operator::Pick(std::string_view Row, int OptionsDown, std::string_view Option) {
   std::string Keys;
   for (int Step = 0; Step < OptionsDown; ++Step) Keys += DownKey;
-  AnswerDialog(Row, Keys);
+  AnswerDialog(Row, Keys, Option);
 }
 
 void Operator::BackTo(std::string_view Row) {
   Type("\x1B");
-  Insist(Terminal.Await([&] { return IsChosen(Row); }, Row));
+  AwaitInHighlight(Row);
 }
 
 std::string Operator::AwaitPrompt() {

@@ -16,7 +16,8 @@ class Operator {
   // In a form. A row is named by a part of its prompt.
   void Select(std::string_view Row);
   void Set(std::string_view Row, std::string_view Text);
-  void Pick(std::string_view Row, int OptionsDown);
+  void SetSecret(std::string_view Row, std::string_view Text) { AnswerDialog(Row, Text, "(set)"); }
+  void Pick(std::string_view Row, int OptionsDown, std::string_view Option);
   void BackTo(std::string_view Row);  // the one that led to this form
 
   // In the Shell. Each gives what was printed before the next prompt.
@@ -24,8 +25,9 @@ class Operator {
   std::string Run(std::string_view Line);
 
  private:
-  bool IsChosen(std::string_view Row) const;
-  void AnswerDialog(std::string_view Row, std::string_view Keys);
+  bool HighlightShows(std::string_view Text) const;
+  void AwaitInHighlight(std::string_view Text);
+  void AnswerDialog(std::string_view Row, std::string_view Keys, std::string_view NewValue);
 
   TerminalSession Terminal;
 };

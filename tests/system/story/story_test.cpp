@@ -33,12 +33,12 @@ void SetUpIscsi(Operator& User, const TEST_ISCSI_SETTINGS& Wanted) {
   User.Set("Target IP Address", "10.0.2.2");
   User.Set("Target Port", std::to_string(Wanted.Session.TargetPort));
   User.Set("Boot LUN", "1");
-  User.Pick("CHAP Type", 2);
+  User.Pick("CHAP Type", 2, "<Mutual>");
   User.Set("CHAP Name", Wanted.Chap.Initiator.Name);
-  User.Set("CHAP Secret", Wanted.Chap.Initiator.Secret);
+  User.SetSecret("CHAP Secret", Wanted.Chap.Initiator.Secret);
   User.Set("Reverse CHAP Name", Wanted.Chap.Reverse.Name);
-  User.Set("Reverse CHAP Secret", Wanted.Chap.Reverse.Secret);
-  EXPECT_THAT(User.Screen(), testing::AllOf(HasSubstr("<Mutual>"), Not(HasSubstr("-secret"))));
+  User.SetSecret("Reverse CHAP Secret", Wanted.Chap.Reverse.Secret);
+  EXPECT_THAT(User.Screen(), Not(HasSubstr("-secret")));
   User.Select("Save Changes");
   for (const char* Row : {"Port 52-54-00-12-34-56", "iSCSI Configuration", "Device Manager"}) User.BackTo(Row);
 }
