@@ -160,7 +160,7 @@ class TableBuilder {
     Put(0, Header);
     PutControl();
     PutInitiator(Records.front()->Session);
-    for (uint8_t Index = 0; Index < Records.size(); ++Index) {
+    for (size_t Index = 0; Index < Records.size(); ++Index) {
       TRY(PutNic(Index, *Records[Index]));
       TRY(PutTarget(Index, Records[Index]->Session));
     }

@@ -351,7 +351,9 @@ TEST_F(Commands, ALongCdbAndTwoDirectionsTakeAdditionalHeaders) {
   EXPECT_EQ(Target->Received[0].Additional, "\0\5\1\0WXYZ"s);
 
   Cdb += "!";
-  Script([&] { return std::vector{Make(DataIn, 0, Pattern(293)), Make(Response, 0x8A).Set(ReadResidualAt, 7).Set(ResidualAt, 1)}; });
+  Script([&] {
+    return std::vector{Make(DataIn, 0, Pattern(293)), Make(Response, 0x8A).Set(ReadResidualAt, 7).Set(ResidualAt, 1)};
+  });
   ASSERT_OK(Run(300, 3));
   EXPECT_EQ(Target->Received[0].Flags(), 0xE1);
   EXPECT_EQ(Target->Received[0].Word(ExpectedLengthAt), 3);

@@ -52,7 +52,9 @@ void Operator::AnswerDialog(std::string_view Row, std::string_view Keys, std::st
   AwaitInHighlight(NewValue);
 }
 
-void Operator::Set(std::string_view Row, std::string_view Text) { AnswerDialog(Row, Text, '[' + std::string{Text.substr(0, UnwrappedLength)}); }
+void Operator::Set(std::string_view Row, std::string_view Text) {
+  AnswerDialog(Row, Text, '[' + std::string{Text.substr(0, UnwrappedLength)});
+}
 
 void Operator::Pick(std::string_view Row, int OptionsDown, std::string_view Option) {
   std::string Keys;

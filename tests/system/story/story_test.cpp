@@ -136,8 +136,8 @@ class IscsiVolume : public ProcessTest {
     for (const COMMAND_WORDS& Tool : {COMMAND_WORDS{"mformat", "-i", Volume, "-T", std::to_string(Blocks), "::"},
                                       {"mmd", "-i", Volume, "::EFI", "::EFI/BOOT"},
                                       {"cp", SHELL_FILE, Loader},
-{"touch", "-d", "2024-03-09", Loader},
-{"mcopy", "-m", "-i", Volume, Loader, "::EFI/BOOT/BOOTAA64.EFI"}})
+                                      {"touch", "-d", "2024-03-09", Loader},
+                                      {"mcopy", "-m", "-i", Volume, Loader, "::EFI/BOOT/BOOTAA64.EFI"}})
       ASSERT_EQ(RunProgram(Tool).Errors, "");
   }
 };
@@ -146,7 +146,9 @@ TEST_F(IscsiVolume, IsBootedFromAndOutlivesAReconnect) {
   RealTarget Target{{.DiskSize = DiskSize, .Chap = CHAP_TYPE::OneWay}};
   Format(Target.DiskFile());
   PutFile("work/startup.nsh", Target.Settings().ShellScript() + "exit\n");
-  ASSERT_EQ(RunProgram(Command(MACHINE::Qemu, {"--dir", PathOf("work"), "--vars", PathOf("vars"), "--", "-delay", "0"})).ExitStatus, 0);
+  ASSERT_EQ(RunProgram(Command(MACHINE::Qemu, {"--dir", PathOf("work"), "--vars", PathOf("vars"), "--", "-delay", "0"}))
+                .ExitStatus,
+            0);
 
   Operator User{Command(MACHINE::Qemu, {"--foyer", "--vars", PathOf("vars")})};
   VisitShell(User, "UEFI Misc Device 2", [&] {
