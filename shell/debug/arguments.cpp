@@ -12,7 +12,7 @@ Result<std::optional<StringView>> ValueOfOption(const ParameterPackage& Argument
 
 std::optional<uint64_t> ConvertHexNumber(StringView Word) {
   auto Number = ConvertTextToNumber(Word, {.ForceHex = true});
-  if (!Number || Word.starts_with(u'-')) return std::nullopt;
+  if (!Number || Word.starts_with(u'-') || !IsHexDigitCharacter(Word.back())) return std::nullopt;
   return *Number;
 }
 

@@ -1,19 +1,13 @@
 // Loading and saving in the hex editor, and the commands of its menu.
+#include "shell/debug/arguments.h"
 #include "shell/debug/editor/files.h"
 #include "shell/debug/editor/hex/hex_editor.h"
 #include "shell/lib/collation.h"
-#include "shell/lib/numbers.h"
 
 namespace {
 
 constexpr size_t LongestNumber = 8;
 constexpr size_t LongestBlockNumber = 16;
-
-// The library reads "-5" and a bare "0x" as 0, which must not become the block that is written.
-Result<uint64_t> ParseHexAnswer(StringView Answer) {
-  if (Answer.contains(u'-') || !IsHexDigitCharacter(Answer.back())) return EFI_INVALID_PARAMETER;
-  return ConvertTextToNumber(Answer, {.ForceHex = true});
-}
 
 }  // namespace
 
@@ -73,12 +67,12 @@ Result<> HexEditor::SaveInPlace() {
 
 Result<uint64_t> HexEditor::AskNumber(MESSAGE Prompt, size_t MaxLength, uint64_t Least) {
   while (true)
-    if (auto Number = ParseHexAnswer(TRY(AskUntilAnswered(Prompt, MaxLength))); Number && *Number >= Least)
-      return Number;
+    if (auto Number = ConvertHexNumber(TRY(AskUntilAnswered(Prompt, MaxLength))); Number && *Number >= Least)
+      return *Number;
 }
 
 Result<> HexEditor::GoToHexOffsetCommand() {
-  auto Offset = ParseHexAnswer(TRY(AskUntilAnswered(Text::HexAskOffset, LongestNumber)));
+  auto Offset = ConvertHexNumber(TRY(AskUntilAnswered(Text::HexAskOffset, LongestNumber)));
   if (!Offset || *Offset >= Size()) return Tell(Text::HexInvalidOffset);
   MoveHexCursor(*Offset);
   return {};
