@@ -21,13 +21,17 @@ install_packages() {
 }
 
 # build FLAVOUR FOLDER [TARGET...]: shows its progress on a terminal only, and leaves standard output alone.
-build() {
-  local Flavour=$1 Folder=$Root/$2
+# Builds in one folder take turns, so that scripts may start several machines at once.
+build() (
+  local Flavour=$1 Folder=$Root/$2 Lock
   shift 2
+  mkdir -p "$Folder"
+  exec {Lock}<"$Folder"
+  flock "$Lock"
   [[ -f $Folder/build.ninja ]] || cmake -S "$Root" -B "$Folder" -G Ninja -DCORVANE_FLAVOUR="$Flavour" >/dev/null
   if [[ -t 2 ]]; then
     ninja -C "$Folder" "$@" </dev/null >&2
   else
     ninja -C "$Folder" --quiet "$@" </dev/null | sed '/^ninja: no work to do/d' >&2
   fi
-}
+)

@@ -1,7 +1,7 @@
 // The members of the three protocols. They have no status: what fails gives null.
 #include "firmware/services/device_path_services.h"
 
-#include "firmware/services/hii/replace.h"
+#include "firmware/services/install.h"
 #include "platform/base/device_path_text.h"
 
 namespace {

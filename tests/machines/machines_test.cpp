@@ -1,5 +1,6 @@
 // The two machines as a user starts them, with the probe in the Shell's place; and the form of the image files.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -98,6 +99,7 @@ TEST_P(Probe, GoesThroughNoLink) {
 
 TEST_P(Probe, BadInputGetsOneLineAndOverwritesNothing) {
   std::string Junk = PutFile("junk", "no variables, no disk");
+  ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), S_IRWXU), 0);
   for (COMMAND_WORDS Options : {COMMAND_WORDS{"--colour"},
                                 {"--dir"},
                                 {"--dir", PathOf("missing")},
@@ -105,6 +107,8 @@ TEST_P(Probe, BadInputGetsOneLineAndOverwritesNothing) {
                                 {"--disk", Junk},
                                 {"--disk", Work},
                                 {"--vars", Junk},
+                                {"--vars", PathOf("pipe")},
+                                {"--net", "tap:"},
                                 {"--vars", PathOf("missing/vars")},
                                 {"--foyer", "--", "-nomap"}}) {
     auto Run = RunProgram(Command(Options));

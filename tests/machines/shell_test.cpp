@@ -65,6 +65,24 @@ TEST_P(Shell, OneScriptGivesTheSameText) {
   EXPECT_EQ(Run.ExitStatus, static_cast<uint8_t>(EFI_OUT_OF_RESOURCES));
 }
 
+TEST_P(Shell, FoldersAndDisksAreNumberedInTheirOrder) {
+  PutFile("first/a1/x", "plain\n");
+  PutFile("first/a[1]/b[2]/x", "bracketed\n");
+  PutFile("second/x", "second\n");
+  auto Run = RunProgram(Command({"--disk", PutFile("one", std::string(512, '1')), "--dir", PathOf("first"), "--disk",
+                                 PutFile("two", std::string(512, '2')), "--dir", PathOf("second"), "--", "-nostartup"}),
+                        "type fs0:\\a1\\x\ntype fs1:\\x\ndblk blk0 0 1\ndblk blk1 0 1\n");
+  EXPECT_THAT(Run.Output, testing::ContainsRegex("\nplain\n.*\nsecond\n.*\\*1111.*\\*2222"));
+  EXPECT_EQ(FileContent("first/a[1]/b[2]/x"), "bracketed\n");
+}
+
+TEST_P(Shell, PlainOutputHasLinesAsTheyLastStoodAndPagesRowByRow) {
+  std::string Long(100, 'w');
+  EXPECT_EQ(RunProgram(CommandToRun({}), "echo abx\bc\necho " + Long + "\n").Output,
+            "Shell> echo abc\nabc\nShell> echo " + Long + "\n" + Long + "\nShell> ");
+  EXPECT_THAT(RunProgram(Command({"--foyer"})).Output, testing::ContainsRegex("Front Page *\n"));
+}
+
 TEST_P(Shell, ATerminalEditsCompletesAndInterrupts) {
   PutFile("work/wait.nsh", "@pause\n@echo not reached");
   PutFile("work/words.txt", "completed");

@@ -20,6 +20,11 @@ SYSTEM_PARTITION, FAT32_PARTITION = 0xEF, 0x0C
 FAT_NAME = re.compile(r'[^\x00-\x1f"*/:<>?\\|\ud800-\udfff\U00010000-\U0010ffff]+(?<![. ])')
 
 
+def literal(folder):
+    """A folder on a disk as mtools must be told it, which takes brackets for a pattern."""
+    return "::/" + "".join(part.replace("[", "[[]") + "/" for part in folder.parts)
+
+
 class FatDisk:
     """A disk with one FAT32 partition."""
 
@@ -42,9 +47,12 @@ class FatDisk:
             raise Refusal(f"{name}: {' '.join(done.stderr.decode(errors='replace').split())}")
         return done.stdout
 
-    def copy_in(self, paths):
+    def make_folder(self, name):
+        self.tool("mmd", literal(name.parent) + name.name)
+
+    def copy_in(self, paths, folder=Path()):
         if paths:
-            self.tool("mcopy", "-s", "-m", "-Q", *map(os.path.abspath, paths), "::")
+            self.tool("mcopy", "-s", "-m", "-Q", *map(os.path.abspath, paths), literal(folder))
 
     def copy_out(self, folder):
         folder.mkdir()
@@ -98,20 +106,30 @@ class FolderDisk:
         self.lent = {name: fingerprint(self.folder / name) for name in list_tree(self.folder)}
         size = sum((self.folder / name).stat().st_size + CLUSTER for name in self.lent)
         self.disk = FatDisk(work.with_suffix(".img"), size)
-        self.disk.copy_in(list(self.stage().iterdir()))
+        for name, tree in self.stage().items():
+            if name.parts:
+                self.disk.make_folder(name)
+            self.disk.copy_in(list(tree.iterdir()), name)
         if missing := self.lent.keys() - self.disk.names():
             raise Refusal(f"'{folder / min(missing)}' cannot be put on a FAT disk under that name")
 
     def stage(self):
-        """A tree of just what is lent, for mcopy, which follows links."""
-        staged = self.work / "lent"
-        staged.mkdir(parents=True)
+        """Trees of just what is lent, for mcopy, which follows links; each by the folder that it goes into.
+
+        On its way down mcopy would take a[1] for a1, so a folder with a bracket begins a tree of its own."""
+        trees = {Path(): self.work / "tree0"}
+        places = dict(trees)
+        places[Path()].mkdir(parents=True)
         for name, content in self.lent.items():
-            if content == "folder":
-                (staged / name).mkdir()
-            else:
-                (staged / name).symlink_to(self.folder / name)
-        return staged
+            place = places[name.parent] / name.name
+            if content != "folder":
+                place.symlink_to(self.folder / name)
+                continue
+            if "[" in name.name:
+                place = trees[name] = self.work / f"tree{len(trees)}"
+            place.mkdir()
+            places[name] = place
+        return trees
 
     def copy_back(self):
         """Says whether it worked. If not, the disk is kept, as it holds the only copy of the machine's changes."""

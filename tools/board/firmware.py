@@ -1,4 +1,5 @@
 """What we know of U-Boot: how it is told to boot, and how it keeps variables."""
+import os
 import struct
 import zlib
 from pathlib import Path
@@ -17,6 +18,7 @@ LOAD_ADDRESS = "0x40400000"
 VARIABLE_FILE = "ubootefi.var"
 VARIABLE_HEADER = struct.Struct("<8x8sII")
 VARIABLE_MAGIC = b"UbEfiVa\x01"
+OWNER_ONLY = 0o600  # variables hold secrets
 
 
 def write_flash(path, boot_disk, load_options):
@@ -40,6 +42,10 @@ def read_variables(name):
     path = Path(name)
     if not path.resolve().parent.is_dir():
         raise Refusal(f"--vars '{name}': No such folder")
+    if not os.access(path.resolve().parent, os.W_OK):
+        raise Refusal(f"--vars '{name}': Its folder cannot be written")
+    if path.exists() and not path.is_file():
+        raise Refusal(f"--vars '{name}': Not a plain file")
     content = path.read_bytes() if path.exists() else b""
     if content and not is_variable_store(content):
         raise Refusal(f"--vars '{name}': Damaged, or not a variable file of the AArch64 machine")
@@ -48,4 +54,4 @@ def read_variables(name):
 
 def save_variables(name, content):
     if content and is_variable_store(content):
-        replace_file(Path(name).resolve(), lambda stream: stream.write(content))
+        replace_file(Path(name).resolve(), lambda stream: stream.write(content), OWNER_ONLY)

@@ -3,10 +3,10 @@ import os
 import shutil
 
 
-def replace_file(path, write):
-    """Calls write with the stream of the new file. The old file's mode is kept."""
+def replace_file(path, write, mode=0o666):
+    """Calls write with the stream of the new file. The mode is for a file that is not there yet."""
     new = path.with_name(f".corvane-{os.getpid()}")
-    with open(new, "xb") as stream:
+    with open(new, "xb", opener=lambda name, flags: os.open(name, flags, mode)) as stream:
         try:
             write(stream)
             stream.flush()

@@ -8,6 +8,7 @@ import signal
 import subprocess
 import termios
 
+from .plain_text import COLUMNS, ROWS, PlainText
 from .refusal import Refusal
 
 INPUT, OUTPUT = 0, 1
@@ -17,7 +18,6 @@ ENDING_SIGNALS = (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM)
 SIZE_QUESTION = b"\x1b[6n"
 LAUNCHER_STARTS = re.compile(rb"Booting [^\n]*\n")
 FAREWELL = re.compile(rb"\x1b\]corvane;([0-9A-F]+)\a")  # the launcher's last words: the status of the reset
-CONTROLS = re.compile(rb"\x1b(\[[0-9;?]*[@-~]|[78E])|\r")
 UNFINISHED_SEQUENCE = re.compile(rb"\x1b(\[[0-9;?]*|\][\w;]{0,24})?\Z")
 RESET_TERMINAL = b"\x1b[0m\x1b[?25h"
 
@@ -27,7 +27,9 @@ KEY_SPELLINGS = {b"\x1b[H": re.compile(rb"\x1b(\[[17]~|OH)"), b"\x1b[F": re.comp
 # The launcher powers off at the first wait for a key behind this mark. It is repeated, as a reset of the keyboard
 # drops what has been typed.
 END_OF_INPUT = "\u2404".encode()
-END_OF_INPUT_SECONDS = 0.2
+
+# After such a silence the mark is repeated; or, while input may still come, an unfinished line counts as a prompt.
+QUIET_SECONDS = 0.2
 
 
 @contextlib.contextmanager
@@ -52,6 +54,11 @@ def raw_terminal():
                 os.write(OUTPUT, RESET_TERMINAL)
 
 
+def write_all(output):
+    while output:
+        output = output[os.write(OUTPUT, output):]
+
+
 def end_with_parent():
     ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
@@ -67,6 +74,7 @@ class SerialLine:
         self.after_return = False
         self.keys = b""  # not yet sent
         self.held = b""  # not yet shown
+        self.plain = None if os.isatty(OUTPUT) else PlainText()
 
     def run(self, command):
         with raw_terminal(), subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0,
@@ -76,6 +84,7 @@ class SerialLine:
                 signal.signal(ending, lambda number, _: self.end(qemu, number))
             try:
                 self.relay(qemu)
+                self.show_unfinished_line()
             except BrokenPipeError:
                 self.end(qemu, signal.SIGPIPE)
             complaint = qemu.stderr.read().decode(errors="replace")
@@ -90,7 +99,7 @@ class SerialLine:
         while True:
             wants_keys = self.launched and not self.input_ended and not self.keys
             readable, writable, _ = select.select([qemu.stdout, *[INPUT] * wants_keys], [qemu.stdin] * bool(self.keys),
-                                                  [], END_OF_INPUT_SECONDS if self.input_ended else None)
+                                                  [], QUIET_SECONDS)
             if qemu.stdout in readable:
                 if not (output := qemu.stdout.read(1 << 16)):
                     return
@@ -101,6 +110,8 @@ class SerialLine:
                 self.keys = self.keys[select.PIPE_BUF:]
             elif self.input_ended and not self.keys:
                 self.keys = END_OF_INPUT
+            elif not readable:
+                self.show_unfinished_line()
             if INPUT in readable:
                 self.take_keys()
 
@@ -117,8 +128,8 @@ class SerialLine:
         self.held += output
         if SIZE_QUESTION in self.held:
             self.held = self.held.partition(SIZE_QUESTION)[2]
-            columns, rows = os.get_terminal_size(OUTPUT) if os.isatty(OUTPUT) else (0, 0)
-            self.keys += f"\x1b[{rows or 25};{columns or 80}R".encode()
+            columns, rows = (0, 0) if self.plain else os.get_terminal_size(OUTPUT)
+            self.keys += f"\x1b[{rows or ROWS};{columns or COLUMNS}R".encode()
         if start := LAUNCHER_STARTS.search(self.held):
             self.launched = True
             output, self.held = self.held[start.end():], b""
@@ -132,7 +143,8 @@ class SerialLine:
             output, self.reset_status = output[:farewell.start()], int(farewell[1], 16)
         elif unfinished := UNFINISHED_SEQUENCE.search(output):
             output, self.held = output[:unfinished.start()], unfinished[0]
-        if not os.isatty(OUTPUT):
-            output = CONTROLS.sub(b"", output)
-        while output:
-            output = output[os.write(OUTPUT, output):]
+        write_all(self.plain.feed(output) if self.plain else output)
+
+    def show_unfinished_line(self):
+        if self.plain:
+            write_all(self.plain.take_all())

@@ -23,7 +23,8 @@ void PlainDisplay::Write(const SCREEN_STATE& State, std::u16string_view Text) {
 }
 
 void PlainDisplay::NextRow(const SCREEN_STATE& State, bool RowIsFull) {
-  if (!RowIsFull) {
+  // Who hides the cursor draws a page, and its rows do not run on into each other.
+  if (!RowIsFull || !State.Mode.CursorVisible) {
     EndLine();
     // A line feed keeps the column, but text whose lines end in LF alone is not meant as a staircase.
     LineStart = (ScrolledRows + State.Row() + 1) * State.Size.Columns + State.Column();

@@ -23,7 +23,8 @@ bool ClearFaults() { return std::ranges::any_of(std::exchange(Injections, {}), &
 
 bool FaultStrikes(FAULT Kind) {
   INJECTION& Injection = Injections[std::to_underlying(Kind)];
-  if (Injection.Countdown == 0 || --Injection.Countdown != 0) return false;
+  if (Injection.Countdown == 0) return false;
+  if (--Injection.Countdown != 0) return false;
   if (Injection.Span == FAULT_SPAN::FromThenOn) Injection.Countdown = 1;
   Injection.Struck = true;
   return true;

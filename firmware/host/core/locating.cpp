@@ -94,6 +94,7 @@ EFI_STATUS ProtocolsPerHandle(EFI_HANDLE Handle, EFI_GUID*** Buffer, size_t* Cou
   HANDLE* Record = FindHandle(Handle);
   if (!Record || !Buffer || !Count) return EFI_INVALID_PARAMETER;
   std::vector<EFI_GUID*> Guids;
+  Guids.reserve(Record->Interfaces.size());
   for (auto& Interface : Record->Interfaces) Guids.push_back(&Interface->Protocol.Guid);
   return HandOver(__builtin_return_address(0), Guids, Buffer, Count);
 }

@@ -65,8 +65,8 @@ void CatchStrayAccesses() {
 // The data begins with a text (UEFI 2.10, 8.5.1).
 void ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, size_t DataSize, const void* Data) {
   std::u16string Text;
-  for (ByteReader Reader{BytesAt(Data, Data ? DataSize : 0)}; char16_t Unit = OrEmpty(Reader.Read<char16_t>());)
-    Text += Unit;
+  ByteView Given = BytesAt(Data, Data ? DataSize : 0);
+  while (char16_t Unit = OrEmpty(ReadAt<char16_t>(Given, Text.size() * sizeof(char16_t)))) Text += Unit;
   ResetMachine(Type, Status, ToUtf8(Text));
 }
 

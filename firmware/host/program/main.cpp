@@ -1,4 +1,7 @@
 // build/corvane: puts a hosted machine together as the options say, and runs the launcher on it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -29,6 +32,12 @@ struct ENDING {
   int ExitStatus;
   std::string Complaint{};
 };
+
+// Or a file that is opened later, a disk perhaps, would take a closed stream's number, and get its output.
+void FillStandardStreams() {
+  for (int Stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    if (fcntl(Stream, F_GETFD) < 0) open("/dev/null", O_RDWR);
+}
 
 int ExitStatusOf(EFI_STATUS Status) {
   auto LowByte = static_cast<uint8_t>(Status);
@@ -82,6 +91,7 @@ ENDING RunMachine(const OPTIONS& Options) {
 }  // namespace
 
 int main(int Count, char** Arguments) {
+  FillStandardStreams();
   auto Options = ParseOptions({Arguments + 1, Arguments + Count});
   if (Options && Options->Help) {
     std::fputs(DescribeOptions().c_str(), stdout);

@@ -1,7 +1,7 @@
 // Configuration strings: between them and buffers, and to the drivers that their headers name (UEFI 2.10, 35.2, 35.4).
 #include "firmware/services/hii/config_routing.h"
 
-#include "firmware/services/hii/replace.h"
+#include "firmware/services/install.h"
 #include "platform/base/config_string.h"
 #include "platform/base/device_path.h"
 #include "platform/uefi/hii.h"

@@ -2,7 +2,7 @@
 #include "firmware/services/hii/database.h"
 
 #include "firmware/services/hii/package_list.h"
-#include "firmware/services/hii/replace.h"
+#include "firmware/services/install.h"
 #include "platform/base/device_path.h"
 
 namespace {

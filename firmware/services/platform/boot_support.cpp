@@ -1,6 +1,6 @@
 #include "firmware/services/platform/boot_support.h"
 
-#include "firmware/services/platform/install.h"
+#include "firmware/services/install.h"
 #include "platform/base/string.h"
 #include "platform/uefi/dxe_services.h"
 #include "platform/uefi/performance.h"

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "firmware/services/platform/install.h"
+#include "firmware/services/install.h"
 #include "platform/base/memory_map.h"
 #include "platform/uefi/cpu_io.h"
 

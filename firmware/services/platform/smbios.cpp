@@ -1,6 +1,6 @@
 #include "firmware/services/platform/smbios.h"
 
-#include "firmware/services/platform/install.h"
+#include "firmware/services/install.h"
 #include "platform/base/memory_map.h"
 #include "platform/base/smbios.h"
 

@@ -3,7 +3,7 @@
 
 #include "firmware/services/hii/browser/visit.h"
 #include "firmware/services/hii/config_routing.h"
-#include "firmware/services/hii/replace.h"
+#include "firmware/services/install.h"
 #include "platform/base/config_string.h"
 #include "platform/uefi/form_browser_extension.h"
 

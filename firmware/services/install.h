@@ -1,7 +1,14 @@
-// Putting an HII protocol in the place of the firmware's, whose own may lack much of what forms need.
+// Installing a stand-in: it either gives way to the firmware's own service, or takes the place of one that lacks much.
 #pragma once
 
 #include "platform/base/protocol.h"
+
+// For good, on the launcher's handle.
+template <class Protocol>
+Result<> InstallIfAbsent(Protocol& Interface) {
+  if (!LocateProtocol<Protocol>()) TRY(InstalledProtocol::Install<Protocol>(ThisImage, &Interface)).Keep();
+  return {};
+}
 
 // Afterwards Interface is the one that LocateProtocol finds.
 template <class Protocol>
