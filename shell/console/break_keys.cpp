@@ -5,7 +5,7 @@
 #include "platform/base/protocol.h"
 #include "shell/core_messages.h"
 #include "shell/lib/control_keys.h"
-#include "shell/lib/print.h"
+#include "shell/lib/text/print.h"
 #include "shell/protocol/shell_protocol.h"
 #include "shell/state.h"
 

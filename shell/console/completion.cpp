@@ -1,7 +1,7 @@
 // Finds the word under completion, and the files that begin with it.
 #include "shell/console/completion.h"
 
-#include "shell/lib/file_list.h"
+#include "shell/lib/files/file_list.h"
 
 namespace {
 

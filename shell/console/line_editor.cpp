@@ -6,8 +6,8 @@
 #include "shell/console/completion.h"
 #include "shell/console/logger.h"
 #include "shell/core_messages.h"
-#include "shell/lib/print.h"
-#include "shell/lib/prompt.h"
+#include "shell/lib/text/print.h"
+#include "shell/lib/text/prompt.h"
 #include "shell/state.h"
 #include "shell/streams/text_streams.h"
 

@@ -4,7 +4,7 @@
 #include "shell/console/break_keys.h"
 #include "shell/core_messages.h"
 #include "shell/lib/binding.h"
-#include "shell/lib/prompt.h"
+#include "shell/lib/text/prompt.h"
 #include "shell/state.h"
 #include "shell/streams/console_files.h"
 

@@ -7,9 +7,9 @@
 #include "shell/lib/binding.h"
 #include "shell/lib/deferred_free.h"
 #include "shell/lib/environment.h"
-#include "shell/lib/files.h"
-#include "shell/lib/print.h"
+#include "shell/lib/files/files.h"
 #include "shell/lib/script.h"
+#include "shell/lib/text/print.h"
 #include "shell/line/runner.h"
 #include "shell/state.h"
 

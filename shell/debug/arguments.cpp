@@ -2,7 +2,7 @@
 #include "shell/debug/arguments.h"
 
 #include "shell/debug/set.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/numbers.h"
 
 Result<std::optional<StringView>> ValueOfOption(const ParameterPackage& Arguments, StringView Option) {
   auto Value = Arguments.GetOptionValue(Option);

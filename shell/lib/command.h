@@ -20,7 +20,7 @@
 
 #include "shell/lib/binding.h"
 #include "shell/lib/parameters.h"
-#include "shell/lib/print.h"
+#include "shell/lib/text/print.h"
 
 enum class PARSING : uint8_t {
   Options,

@@ -1,8 +1,8 @@
 // The parameter parser, and the questions that a parsed line answers.
 #include "shell/lib/parameters.h"
 
-#include "shell/lib/collation.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

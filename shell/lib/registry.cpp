@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/base/protocol.h"
-#include "shell/lib/collation.h"
+#include "shell/lib/text/collation.h"
 
 namespace {
 

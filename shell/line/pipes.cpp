@@ -2,7 +2,7 @@
 #include "shell/line/pipes.h"
 
 #include "shell/core_messages.h"
-#include "shell/lib/print.h"
+#include "shell/lib/text/print.h"
 #include "shell/line/arguments.h"
 #include "shell/line/expansion.h"
 #include "shell/streams/memory_file.h"

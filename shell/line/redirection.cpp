@@ -3,7 +3,7 @@
 
 #include "shell/core_messages.h"
 #include "shell/lib/environment.h"
-#include "shell/lib/print.h"
+#include "shell/lib/text/print.h"
 #include "shell/lib/tolerate.h"
 #include "shell/state.h"
 #include "shell/streams/ascii_file.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "shell/console/system_consoles.h"
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 #include "shell/line/redirection_syntax.h"
 #include "shell/line/runner.h"
 #include "shell/streams/memory_file.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "shell/lib/collation.h"
+#include "shell/lib/text/collation.h"
 #include "shell/line/arguments.h"
 
 namespace {

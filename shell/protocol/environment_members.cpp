@@ -1,10 +1,10 @@
 // Checks what another image asks of variables and aliases, and lends it the answers.
 #include "shell/protocol/environment_members.h"
 
-#include "shell/lib/collation.h"
 #include "shell/lib/deferred_free.h"
 #include "shell/lib/environment.h"
 #include "shell/lib/registry.h"
+#include "shell/lib/text/collation.h"
 #include "shell/state.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The shell protocol's members for lists of files, which other images get as linked EFI_SHELL_FILE_INFO records.
-#include "shell/lib/file_list.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/file_list.h"
+#include "shell/lib/files/path.h"
 #include "shell/protocol/file_members.h"
 
 namespace {

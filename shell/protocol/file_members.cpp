@@ -1,10 +1,10 @@
 // The shell protocol's members that open a file, and those that act on an open one.
 #include "shell/protocol/file_members.h"
 
-#include "shell/lib/collation.h"
 #include "shell/lib/environment.h"
-#include "shell/lib/files.h"
-#include "shell/lib/mappings.h"
+#include "shell/lib/files/files.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/text/collation.h"
 #include "shell/state.h"
 #include "shell/streams/console_files.h"
 #include "shell/streams/variable_file.h"

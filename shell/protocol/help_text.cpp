@@ -3,12 +3,12 @@
 
 #include "platform/base/protocol.h"
 #include "platform/uefi/hii.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/files.h"
-#include "shell/lib/manual_page.h"
-#include "shell/lib/mappings.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/files.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/files/path.h"
 #include "shell/lib/registry.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/manual_page.h"
 #include "shell/state.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include "platform/base/protocol.h"
 #include "platform/uefi/image.h"
 #include "shell/core_messages.h"
-#include "shell/lib/collation.h"
 #include "shell/lib/environment.h"
-#include "shell/lib/numbers.h"
-#include "shell/lib/print.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/numbers.h"
+#include "shell/lib/text/print.h"
 #include "shell/line/arguments.h"
 
 namespace {

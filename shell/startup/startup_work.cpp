@@ -3,10 +3,10 @@
 
 #include "platform/base/firmware.h"
 #include "shell/core_messages.h"
-#include "shell/lib/mappings.h"
-#include "shell/lib/path.h"
-#include "shell/lib/print.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/files/path.h"
 #include "shell/lib/script.h"
+#include "shell/lib/text/print.h"
 #include "shell/line/runner.h"
 #include "shell/line/script_runner.h"
 #include "shell/state.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "shell/console/line_editor.h"
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 #include "shell/state.h"
 #include "shell/streams/pseudo_file.h"
 

@@ -1,7 +1,7 @@
 // Reads and writes in a block that grows.
 #include "shell/streams/memory_file.h"
 
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 
 EFI_STATUS MemoryFile::OnWrite(ByteView Text) {
   if (Text.empty()) return EFI_SUCCESS;

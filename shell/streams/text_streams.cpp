@@ -1,7 +1,7 @@
 // Text output into a file, and keys out of one.
 #include "shell/streams/text_streams.h"
 
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 
 FileTextOutput::FileTextOutput(EFI_FILE_PROTOCOL* Target, EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* OriginalTextOut)
     : EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL{.Reset = Always<EFI_SUCCESS>,

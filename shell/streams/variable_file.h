@@ -2,7 +2,7 @@
 // line end off what was written.
 #pragma once
 
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 
 // Closing or deleting the file frees it.
 Result<ShellFile> CreateVariableFile(StringView Name);

@@ -2,9 +2,9 @@
 #include "platform/base/protocol.h"
 #include "platform/uefi/image.h"
 #include "shell/commands/basic/set.h"
-#include "shell/lib/file_list.h"
-#include "shell/lib/handles.h"
-#include "shell/lib/mappings.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/files/file_list.h"
+#include "shell/lib/files/mappings.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // parse: prints one column of one table of standard-format output (UEFI Shell 2.2, appendix D).
 #include "shell/commands/basic/set.h"
-#include "shell/lib/files.h"
-#include "shell/lib/line_reader.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/files/files.h"
+#include "shell/lib/files/line_reader.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

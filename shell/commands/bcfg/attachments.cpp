@@ -2,9 +2,9 @@
 #include "platform/uefi/console.h"
 #include "platform/uefi/key_option.h"
 #include "shell/commands/bcfg/operation.h"
-#include "shell/lib/files.h"
-#include "shell/lib/numbers.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/files.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/text/numbers.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // bcfg: edits the boot and driver options. This file reads the line.
 #include "shell/commands/bcfg/operation.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Lists, adds, removes, moves and modifies load options. A change of two variables that fails halfway is taken back.
 #include "platform/base/device_path_text.h"
 #include "shell/commands/bcfg/operation.h"
-#include "shell/lib/hex_dump.h"
+#include "shell/lib/text/hex_dump.h"
 
 namespace {
 

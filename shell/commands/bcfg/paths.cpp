@@ -1,10 +1,10 @@
 // Finds the device path that an option is to have.
 #include "platform/base/protocol.h"
 #include "shell/commands/bcfg/operation.h"
-#include "shell/lib/file_list.h"
-#include "shell/lib/handles.h"
-#include "shell/lib/loaded_image.h"
-#include "shell/lib/mappings.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/devices/loaded_image.h"
+#include "shell/lib/files/file_list.h"
+#include "shell/lib/files/mappings.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Turns words into handles and languages.
 #include "shell/commands/drivers/arguments.h"
 
-#include "shell/lib/handles.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/text/numbers.h"
 #include "shell/lib/tolerate.h"
 
 Result<EFI_HANDLE> FindHandle(StringView Word) {

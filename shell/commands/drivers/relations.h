@@ -1,7 +1,7 @@
 // The questions that the set's commands ask about drivers and controllers.
 #pragma once
 
-#include "shell/lib/handles.h"
+#include "shell/lib/devices/handles.h"
 
 using HandleList = Vector<EFI_HANDLE>;
 

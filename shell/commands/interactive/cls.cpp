@@ -2,7 +2,7 @@
 #include "platform/base/firmware.h"
 #include "platform/uefi/console.h"
 #include "shell/commands/interactive/set.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // help: lists the commands, or prints the manual pages of those that a topic names.
 #include "shell/commands/interactive/set.h"
-#include "shell/lib/collation.h"
 #include "shell/lib/environment.h"
 #include "shell/lib/registry.h"
+#include "shell/lib/text/collation.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

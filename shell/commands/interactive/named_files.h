@@ -2,8 +2,8 @@
 #pragma once
 
 #include "shell/commands/interactive/set.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/file_list.h"
+#include "shell/lib/files/file_list.h"
+#include "shell/lib/text/collation.h"
 
 // Calls `Result<> Visit(const LISTED_FILE&, StringView Pattern)` for each file that a pattern matches; Visit reports
 // its own failures. After a failure that pattern's files are finished, and later patterns are only checked. A pattern

@@ -1,7 +1,7 @@
 // pause: holds a script until a key lets it go on or ends it.
 #include "shell/commands/interactive/set.h"
-#include "shell/lib/prompt.h"
 #include "shell/lib/script.h"
+#include "shell/lib/text/prompt.h"
 
 namespace {
 

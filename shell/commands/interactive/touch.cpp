@@ -1,7 +1,7 @@
 // touch: sets the times of files, and of whole trees, to the present.
 #include "platform/base/firmware.h"
 #include "shell/commands/interactive/named_files.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/path.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "shell/commands/network/ping_run.h"
 #include "shell/commands/network/ping_stacks.h"
 #include "shell/lib/network_media.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Walks a script's lines by their first words.
 #include "shell/commands/scripting/blocks.h"
 
-#include "shell/lib/collation.h"
+#include "shell/lib/text/collation.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "shell/commands/scripting/blocks.h"
-#include "shell/lib/collation.h"
 #include "shell/lib/environment.h"
-#include "shell/lib/numbers.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // exit: leaves the Shell, or only the running script.
 #include "shell/commands/scripting/set.h"
-#include "shell/lib/numbers.h"
 #include "shell/lib/script.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

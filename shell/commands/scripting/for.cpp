@@ -1,9 +1,9 @@
 // for and endfor: repeat a block of a script's lines for each item of a set or each number of a range. The loop's
 // progress hangs on its for line, so endfor only has to jump back there.
 #include "shell/commands/scripting/blocks.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/file_list.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/files/file_list.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/numbers.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

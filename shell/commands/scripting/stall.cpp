@@ -1,7 +1,7 @@
 // stall: waits for a number of microseconds.
 #include "platform/base/firmware.h"
 #include "shell/commands/scripting/set.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

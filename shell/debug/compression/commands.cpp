@@ -1,8 +1,8 @@
 // eficompress and efidecompress: from one file to another, which stays as it was until the new content is whole.
 #include "shell/debug/compression/compressor.h"
 #include "shell/debug/set.h"
-#include "shell/lib/path.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/files/replace_file.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "platform/uefi/serial_io.h"
 #include "shell/debug/arguments.h"
 #include "shell/debug/set.h"
-#include "shell/lib/handles.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "shell/debug/editor/editor.h"
 
 #include "shell/debug/editor/files.h"
-#include "shell/lib/collation.h"
+#include "shell/lib/text/collation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "shell/debug/editor/input.h"
 #include "shell/debug/set.h"
 #include "shell/lib/control_keys.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/replace_file.h"
 
 class Editor;
 

@@ -3,7 +3,7 @@
 
 #include "platform/base/format.h"
 #include "shell/lib/binding.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/path.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The names of the files that the editors work on, and finding out what stands under a name.
 #pragma once
 
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 
 bool CheckEditorFileName(StringView Name);
 

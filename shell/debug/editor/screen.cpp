@@ -3,7 +3,7 @@
 
 #include "platform/base/firmware.h"
 #include "platform/uefi/console.h"
-#include "shell/lib/print.h"
+#include "shell/lib/text/print.h"
 
 namespace {
 

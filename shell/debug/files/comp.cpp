@@ -3,10 +3,10 @@
 
 #include "shell/debug/arguments.h"
 #include "shell/debug/set.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/files.h"
-#include "shell/lib/numbers.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/files.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "platform/uefi/block.h"
 #include "shell/debug/arguments.h"
 #include "shell/debug/set.h"
-#include "shell/lib/hex_dump.h"
-#include "shell/lib/mappings.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/text/hex_dump.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "shell/debug/compression/compressor.h"
 #include "shell/debug/files/option_rom.h"
 #include "shell/debug/set.h"
-#include "shell/lib/file_list.h"
-#include "shell/lib/handles.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/files/file_list.h"
 
 namespace {
 

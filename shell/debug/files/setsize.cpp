@@ -1,7 +1,7 @@
 // setsize: cuts or extends files.
 #include "shell/debug/set.h"
-#include "shell/lib/files.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/files/files.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "shell/debug/memory/access.h"
 
 #include "platform/base/protocol.h"
-#include "shell/lib/root_bridge.h"
+#include "shell/lib/devices/root_bridge.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "shell/debug/arguments.h"
 #include "shell/debug/memory/access.h"
 #include "shell/debug/set.h"
-#include "shell/lib/hex_dump.h"
+#include "shell/lib/text/hex_dump.h"
 
 namespace {
 

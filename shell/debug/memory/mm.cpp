@@ -3,8 +3,8 @@
 #include "shell/debug/arguments.h"
 #include "shell/debug/memory/access.h"
 #include "shell/debug/set.h"
-#include "shell/lib/numbers.h"
-#include "shell/lib/prompt.h"
+#include "shell/lib/text/numbers.h"
+#include "shell/lib/text/prompt.h"
 
 namespace {
 

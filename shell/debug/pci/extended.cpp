@@ -3,7 +3,7 @@
 
 #include "shell/debug/pci/config_space.h"
 #include "shell/debug/set.h"
-#include "shell/lib/hex_dump.h"
+#include "shell/lib/text/hex_dump.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "shell/debug/pci/class_names.h"
 #include "shell/debug/pci/config_space.h"
 #include "shell/debug/set.h"
-#include "shell/lib/hex_dump.h"
-#include "shell/lib/root_bridge.h"
+#include "shell/lib/devices/root_bridge.h"
+#include "shell/lib/text/hex_dump.h"
 
 namespace {
 

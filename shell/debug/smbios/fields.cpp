@@ -1,7 +1,7 @@
 // The one printer that walks the rows of fields, and the forms that all structures share.
 #include "shell/debug/smbios/fields.h"
 
-#include "shell/lib/hex_dump.h"
+#include "shell/lib/text/hex_dump.h"
 
 namespace Smbios {
 

@@ -3,7 +3,7 @@
 
 #include "platform/base/smbios.h"
 #include "shell/debug/field_place.h"
-#include "shell/lib/print.h"
+#include "shell/lib/text/print.h"
 
 enum SHOW_LEVEL : uint8_t {
   SHOW_NONE,

@@ -3,8 +3,8 @@
 #include "shell/debug/arguments.h"
 #include "shell/debug/set.h"
 #include "shell/debug/smbios/fields.h"
-#include "shell/lib/hex_dump.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/hex_dump.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include "shell/debug/arguments.h"
 #include "shell/debug/variables/common.h"
 #include "shell/debug/variables/variable_file.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/hex_dump.h"
-#include "shell/lib/path.h"
-#include "shell/lib/protocol_names.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/files/replace_file.h"
+#include "shell/lib/protocols/protocol_names.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/hex_dump.h"
 
 namespace {
 

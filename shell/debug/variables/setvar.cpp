@@ -3,7 +3,7 @@
 
 #include "platform/base/device_path_text.h"
 #include "shell/debug/variables/common.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

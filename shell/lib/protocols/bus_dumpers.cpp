@@ -4,8 +4,8 @@
 #include "platform/uefi/partition.h"
 #include "platform/uefi/pci_io.h"
 #include "platform/uefi/usb.h"
+#include "shell/lib/devices/root_bridge.h"
 #include "shell/lib/protocols/dumpers.h"
-#include "shell/lib/root_bridge.h"
 #include "shell/protocol_messages.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Builds a dumper's text.
 #include "shell/lib/protocols/dumpers.h"
 
-#include "shell/lib/hex_dump.h"
 #include "shell/lib/hii_package.h"
+#include "shell/lib/text/hex_dump.h"
 
 Description& Description::AddHexDump(ByteView Data) {
   if (Outcome) Outcome = AppendHexDumpText(Text, Data);

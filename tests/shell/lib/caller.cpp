@@ -3,10 +3,10 @@
 #include "platform/image/entry.h"
 #include "platform/uefi/image.h"
 #include "shell/lib/binding.h"
-#include "shell/lib/line_reader.h"
-#include "shell/lib/numbers.h"
-#include "shell/lib/print.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/line_reader.h"
+#include "shell/lib/files/replace_file.h"
+#include "shell/lib/text/numbers.h"
+#include "shell/lib/text/print.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // What the Shell's library makes of the handle database: numbers, relations, protocol names and mapping names.
-#include "shell/lib/handles.h"
+#include "shell/lib/devices/handles.h"
 
 #include <gmock/gmock.h>
 
@@ -11,8 +11,8 @@
 #include "platform/uefi/block.h"
 #include "platform/uefi/driver_model.h"
 #include "platform/uefi/usb.h"
-#include "shell/lib/consistent_names.h"
-#include "shell/lib/protocol_names.h"
+#include "shell/lib/files/consistent_names.h"
+#include "shell/lib/protocols/protocol_names.h"
 #include "tests/fixture/fixture.h"
 
 using testing::ElementsAre;

@@ -3,12 +3,12 @@
 
 #include "firmware/host/text.h"
 #include "platform/base/event.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/hex_dump.h"
-#include "shell/lib/numbers.h"
-#include "shell/lib/path.h"
-#include "shell/lib/prompt.h"
+#include "shell/lib/files/path.h"
 #include "shell/lib/registry.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/hex_dump.h"
+#include "shell/lib/text/numbers.h"
+#include "shell/lib/text/prompt.h"
 #include "tests/fixture/shell_test.h"
 
 namespace {

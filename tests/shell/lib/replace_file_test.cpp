@@ -4,7 +4,7 @@
 
 #include "firmware/host/storage/folder_volume.h"
 #include "shell/lib/binding.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/replace_file.h"
 #include "tests/fixture/shell_test.h"
 
 namespace {

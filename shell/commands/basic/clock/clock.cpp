@@ -1,7 +1,7 @@
 // Reads the clock, and tests and writes the texts of its fields.
 #include "shell/commands/basic/clock/clock.h"
 
-#include "shell/lib/collation.h"
+#include "shell/lib/text/collation.h"
 
 Result<EFI_TIME> ReadClock() {
   EFI_TIME Time{};

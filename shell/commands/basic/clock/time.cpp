@@ -1,6 +1,6 @@
 // time: shows or sets the time of day, the time zone and the daylight-saving flags.
 #include "shell/commands/basic/clock/clock.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // cd: shows or changes the current directory, on the current mapping.
 #include "shell/commands/basic/files/entries.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/mappings.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/text/collation.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "shell/commands/basic/files/identity.h"
-#include "shell/lib/path.h"
-#include "shell/lib/prompt.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/files/replace_file.h"
+#include "shell/lib/text/prompt.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "shell/commands/basic/files/copy.h"
 #include "shell/commands/basic/files/destination.h"
 #include "shell/commands/basic/files/identity.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/path.h"
 
 namespace {
 

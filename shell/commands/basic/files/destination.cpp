@@ -1,8 +1,8 @@
 // Finds out what a destination names.
 #include "shell/commands/basic/files/destination.h"
 
-#include "shell/lib/mappings.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/files/path.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

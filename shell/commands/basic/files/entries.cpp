@@ -1,7 +1,7 @@
 // The file commands' common routines.
 #include "shell/commands/basic/files/entries.h"
 
-#include "shell/lib/path.h"
+#include "shell/lib/files/path.h"
 
 Result<VOLUME_FACTS> QueryVolume(const File& Opened) {
   auto Record = TRY(Opened.ReadInformation(EFI_FILE_SYSTEM_INFO::Guid));

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/commands/basic/set.h"
-#include "shell/lib/file_list.h"
+#include "shell/lib/files/file_list.h"
 
 struct ATTRIBUTE_LETTER {
   char16_t Letter;

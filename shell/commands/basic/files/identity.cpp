@@ -3,10 +3,10 @@
 
 #include "platform/base/protocol.h"
 #include "shell/commands/basic/files/entries.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/mappings.h"
-#include "shell/lib/path.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/files/replace_file.h"
+#include "shell/lib/text/collation.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

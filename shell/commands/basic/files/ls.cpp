@@ -2,8 +2,8 @@
 #include "shell/commands/basic/clock/clock.h"
 #include "shell/commands/basic/clock/time_shift.h"
 #include "shell/commands/basic/files/entries.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/text/collation.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include "platform/uefi/block.h"
 #include "platform/uefi/file.h"
 #include "shell/commands/basic/files/map_table.h"
-#include "shell/lib/consistent_names.h"
-#include "shell/lib/handles.h"
-#include "shell/lib/mappings.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/files/consistent_names.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

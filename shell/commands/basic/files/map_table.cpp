@@ -6,9 +6,9 @@
 #include "platform/uefi/block.h"
 #include "platform/uefi/console.h"
 #include "platform/uefi/file.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/handles.h"
-#include "shell/lib/mappings.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/text/collation.h"
 
 namespace {
 

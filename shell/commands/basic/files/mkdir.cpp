@@ -1,6 +1,6 @@
 // mkdir: makes directories, with those that are missing above them.
 #include "shell/commands/basic/files/entries.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/path.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "shell/commands/basic/files/destination.h"
 #include "shell/commands/basic/files/identity.h"
 #include "shell/commands/basic/files/remove.h"
-#include "shell/lib/path.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/files/replace_file.h"
 
 namespace {
 

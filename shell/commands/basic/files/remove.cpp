@@ -1,7 +1,7 @@
 // Deletes a tree from its leaves up.
 #include "shell/commands/basic/files/remove.h"
 
-#include "shell/lib/prompt.h"
+#include "shell/lib/text/prompt.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // vol: shows a volume's label and space, and sets or clears the label.
 #include "shell/commands/basic/files/entries.h"
-#include "shell/lib/mappings.h"
+#include "shell/lib/files/mappings.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include "platform/base/firmware.h"
 #include "platform/uefi/image.h"
 #include "shell/commands/drivers/arguments.h"
-#include "shell/lib/handles.h"
-#include "shell/lib/prompt.h"
-#include "shell/lib/protocol_names.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/protocols/protocol_names.h"
+#include "shell/lib/text/prompt.h"
 
 namespace {
 

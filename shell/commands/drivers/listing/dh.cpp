@@ -2,9 +2,9 @@
 #include "platform/base/protocol.h"
 #include "shell/commands/drivers/arguments.h"
 #include "shell/commands/drivers/listing/driver_model.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/handles.h"
-#include "shell/lib/protocol_names.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/protocols/protocol_names.h"
+#include "shell/lib/text/collation.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "shell/commands/drivers/listing/names.h"
 #include "shell/commands/drivers/relations.h"
 #include "shell/commands/drivers/set.h"
-#include "shell/lib/loaded_image.h"
+#include "shell/lib/devices/loaded_image.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

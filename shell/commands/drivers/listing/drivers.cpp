@@ -6,8 +6,8 @@
 #include "shell/commands/drivers/arguments.h"
 #include "shell/commands/drivers/listing/names.h"
 #include "shell/commands/drivers/relations.h"
-#include "shell/lib/loaded_image.h"
-#include "shell/lib/mappings.h"
+#include "shell/lib/devices/loaded_image.h"
+#include "shell/lib/files/mappings.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

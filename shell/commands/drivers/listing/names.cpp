@@ -1,8 +1,8 @@
 // Asks the library for names, and puts up with their absence.
 #include "shell/commands/drivers/listing/names.h"
 
-#include "shell/lib/device_name.h"
-#include "shell/lib/handles.h"
+#include "shell/lib/devices/device_name.h"
+#include "shell/lib/devices/handles.h"
 #include "shell/lib/tolerate.h"
 
 Result<String> NameOfDevice(EFI_HANDLE Device, AsciiView Language) {

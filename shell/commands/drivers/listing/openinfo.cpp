@@ -2,8 +2,8 @@
 #include "platform/base/protocol.h"
 #include "shell/commands/drivers/arguments.h"
 #include "shell/commands/drivers/listing/names.h"
-#include "shell/lib/handles.h"
-#include "shell/lib/protocol_names.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/protocols/protocol_names.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

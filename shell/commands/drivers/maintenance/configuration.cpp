@@ -5,7 +5,7 @@
 #include "platform/uefi/console.h"
 #include "platform/uefi/driver_maintenance.h"
 #include "shell/commands/drivers/set.h"
-#include "shell/lib/prompt.h"
+#include "shell/lib/text/prompt.h"
 
 namespace {
 

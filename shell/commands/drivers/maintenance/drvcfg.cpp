@@ -4,8 +4,8 @@
 #include "shell/commands/drivers/arguments.h"
 #include "shell/commands/drivers/maintenance/configuration.h"
 #include "shell/commands/drivers/maintenance/package_files.h"
-#include "shell/lib/numbers.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

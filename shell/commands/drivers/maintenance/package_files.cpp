@@ -6,9 +6,9 @@
 #include "platform/base/protocol.h"
 #include "shell/commands/drivers/maintenance/package_check.h"
 #include "shell/commands/drivers/set.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/handles.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/files/replace_file.h"
+#include "shell/lib/text/collation.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

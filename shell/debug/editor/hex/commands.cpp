@@ -2,7 +2,7 @@
 #include "shell/debug/arguments.h"
 #include "shell/debug/editor/files.h"
 #include "shell/debug/editor/hex/hex_editor.h"
-#include "shell/lib/collation.h"
+#include "shell/lib/text/collation.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "platform/base/protocol.h"
 #include "shell/debug/editor/files.h"
 #include "shell/debug/editor/hex/hex_editor.h"
-#include "shell/lib/mappings.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/uefi/block.h"
 #include "shell/debug/editor/files.h"
 #include "shell/debug/set.h"
-#include "shell/lib/mappings.h"
+#include "shell/lib/files/mappings.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The text editor's files, and the commands of its menu.
 #include "shell/debug/editor/files.h"
 #include "shell/debug/editor/text/text_editor.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/collation.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

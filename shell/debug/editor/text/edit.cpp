@@ -1,8 +1,8 @@
 // edit: the full-screen text editor.
 #include "shell/debug/editor/files.h"
 #include "shell/debug/editor/text/text_editor.h"
-#include "shell/lib/mappings.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/files/path.h"
 
 namespace {
 

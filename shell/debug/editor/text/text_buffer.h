@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/debug/editor/gap_buffer.h"
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/replace_file.h"
 
 // Both count from 0.
 struct TEXT_POSITION {

@@ -5,7 +5,7 @@
 #include "platform/base/device_path.h"
 #include "platform/base/protocol.h"
 #include "platform/uefi/pci_io.h"
-#include "shell/lib/root_bridge.h"
+#include "shell/lib/devices/root_bridge.h"
 #include "tests/shell/debug/viewers/viewer_test.h"
 
 namespace {

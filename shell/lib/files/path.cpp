@@ -1,12 +1,12 @@
 // The text of shell paths, and the tests of what they name.
-#include "shell/lib/path.h"
+#include "shell/lib/files/path.h"
 
 #include <algorithm>
 
-#include "shell/lib/collation.h"
 #include "shell/lib/environment.h"
-#include "shell/lib/file_list.h"
-#include "shell/lib/mappings.h"
+#include "shell/lib/files/file_list.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/text/collation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Lists of files: those that a pattern with wildcards matches, and those in a directory.
 #pragma once
 
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 
 struct LISTED_FILE {
   String FullName;  // normalised, and beginning with the volume's first mapping name

@@ -1,10 +1,10 @@
 // Opens files, and remembers on which mapping each open one lies.
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 
 #include "platform/base/protocol.h"
 #include "shell/lib/binding.h"
-#include "shell/lib/mappings.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/files/path.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Asks drivers for the name of a device.
-#include "shell/lib/device_name.h"
+#include "shell/lib/devices/device_name.h"
 
 #include "platform/base/device_path_text.h"
 #include "platform/base/protocol.h"
 #include "platform/uefi/driver_model.h"
-#include "shell/lib/handles.h"
+#include "shell/lib/devices/handles.h"
 
 namespace {
 

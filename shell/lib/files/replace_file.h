@@ -2,7 +2,7 @@
 // content is on the volume, also where the file system can neither rename nor shorten a file.
 #pragma once
 
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 
 inline constexpr uint64_t CopyBufferSize = uint64_t{1024} * 1024;
 

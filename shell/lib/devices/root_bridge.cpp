@@ -1,5 +1,5 @@
 // Asks a root bridge for its resources.
-#include "shell/lib/root_bridge.h"
+#include "shell/lib/devices/root_bridge.h"
 
 #include "platform/base/protocol.h"
 

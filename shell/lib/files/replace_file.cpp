@@ -1,12 +1,12 @@
 // The new content is written beside the old as NAME.new. Then the old steps aside as NAME.old, the new takes its name,
 // and the old goes; or, where nothing can be renamed, the old goes and the new is written once more under its name.
-#include "shell/lib/replace_file.h"
+#include "shell/lib/files/replace_file.h"
 
 #include <algorithm>
 
 #include "shell/lib/binding.h"
-#include "shell/lib/path.h"
-#include "shell/lib/print.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/text/print.h"
 
 namespace {
 

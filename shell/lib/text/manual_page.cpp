@@ -1,7 +1,7 @@
 // Finds a page's header, and collects the lines of the wanted sections behind it.
-#include "shell/lib/manual_page.h"
+#include "shell/lib/text/manual_page.h"
 
-#include "shell/lib/line_reader.h"
+#include "shell/lib/files/line_reader.h"
 
 namespace {
 

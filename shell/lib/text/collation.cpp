@@ -1,5 +1,5 @@
 // Chooses among the firmware's collations, and asks the chosen one.
-#include "shell/lib/collation.h"
+#include "shell/lib/text/collation.h"
 
 #include "platform/base/language.h"
 #include "platform/base/protocol.h"

@@ -1,5 +1,5 @@
 // Numbers handles, and reads their relations from who has which protocol open.
-#include "shell/lib/handles.h"
+#include "shell/lib/devices/handles.h"
 
 #include "platform/base/language.h"
 #include "platform/base/protocol.h"

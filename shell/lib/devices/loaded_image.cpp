@@ -1,6 +1,6 @@
 // Reads a loaded image's origin from its protocol, and its debug name from its headers (PE Format, "The .debug
 // Section").
-#include "shell/lib/loaded_image.h"
+#include "shell/lib/devices/loaded_image.h"
 
 #include "platform/base/device_path_text.h"
 #include "platform/base/firmware_volume.h"

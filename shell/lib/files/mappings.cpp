@@ -1,14 +1,14 @@
 // The list of mappings. The variable "cwd" mirrors the current one, and is how a nested Shell learns of it.
-#include "shell/lib/mappings.h"
+#include "shell/lib/files/mappings.h"
 
 #include "platform/base/format.h"
 #include "platform/base/protocol.h"
 #include "platform/uefi/block.h"
 #include "platform/uefi/file.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/consistent_names.h"
 #include "shell/lib/environment.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/consistent_names.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/text/collation.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tests and converts the texts of numbers.
-#include "shell/lib/numbers.h"
+#include "shell/lib/text/numbers.h"
 
 namespace {
 

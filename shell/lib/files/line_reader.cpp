@@ -1,7 +1,7 @@
 // Cuts a file's characters into lines.
-#include "shell/lib/line_reader.h"
+#include "shell/lib/files/line_reader.h"
 
-#include "shell/lib/files.h"
+#include "shell/lib/files/files.h"
 
 Result<String> LineReader::FetchLineFromFile() {
   String Line;

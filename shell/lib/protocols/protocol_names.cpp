@@ -1,11 +1,11 @@
 // Looks names up in the built-in table and among those that were added.
-#include "shell/lib/protocol_names.h"
+#include "shell/lib/protocols/protocol_names.h"
 
 #include "platform/base/protocol.h"
 #include "platform/uefi/hii.h"
-#include "shell/lib/collation.h"
 #include "shell/lib/hii_package.h"
 #include "shell/lib/protocols/table.h"
+#include "shell/lib/text/collation.h"
 #include "shell/lib/tolerate.h"
 #include "shell/protocol_messages.h"
 

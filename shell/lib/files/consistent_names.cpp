@@ -1,5 +1,5 @@
 // Numbers the machine's controllers, and transcribes a device path's nodes into a name.
-#include "shell/lib/consistent_names.h"
+#include "shell/lib/files/consistent_names.h"
 
 #include "platform/base/device_path_text.h"
 #include "platform/base/format.h"
@@ -7,8 +7,8 @@
 #include "platform/uefi/block.h"
 #include "platform/uefi/file.h"
 #include "platform/uefi/usb.h"
-#include "shell/lib/collation.h"
-#include "shell/lib/handles.h"
+#include "shell/lib/devices/handles.h"
+#include "shell/lib/text/collation.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The print worker. Text goes to standard output, but colours and the cursor to the console, so a file gets no codes.
-#include "shell/lib/print.h"
+#include "shell/lib/text/print.h"
 
 #include <algorithm>
 

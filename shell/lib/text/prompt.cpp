@@ -1,5 +1,5 @@
 // Reads the keys that answer a question.
-#include "shell/lib/prompt.h"
+#include "shell/lib/text/prompt.h"
 
 #include "platform/base/event.h"
 #include "platform/uefi/console.h"

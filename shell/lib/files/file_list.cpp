@@ -1,11 +1,11 @@
 // The walk that expands a pattern, and the listing of a directory.
-#include "shell/lib/file_list.h"
+#include "shell/lib/files/file_list.h"
 
 #include <algorithm>
 
-#include "shell/lib/collation.h"
-#include "shell/lib/mappings.h"
-#include "shell/lib/path.h"
+#include "shell/lib/files/mappings.h"
+#include "shell/lib/files/path.h"
+#include "shell/lib/text/collation.h"
 #include "shell/lib/tolerate.h"
 
 namespace {

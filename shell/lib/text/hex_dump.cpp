@@ -1,7 +1,7 @@
 // Formats the lines of a hex dump.
-#include "shell/lib/hex_dump.h"
+#include "shell/lib/text/hex_dump.h"
 
-#include "shell/lib/print.h"
+#include "shell/lib/text/print.h"
 
 namespace {
 
