@@ -35,6 +35,9 @@ std::vector<std::string> ListLeftovers(const std::vector<std::string>& Excused =
 uint64_t MarkLedger();
 std::vector<std::string> ListHeldSince(uint64_t Mark);
 
+// The number of things that anybody holds.
+size_t CountHoldings();
+
 // The bytes of pool that are in use.
 size_t PoolBytesInUse();
 

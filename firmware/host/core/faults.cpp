@@ -14,14 +14,21 @@ struct INJECTION {
   bool Struck = false;
 };
 constinit std::array<INJECTION, std::to_underlying(FAULT::VariableWrite) + 1> Injections;
+std::function<bool(FAULT)> CurrentJudge;
 
 }  // namespace
 
 void InjectFault(FAULT Kind, uint64_t Nth, FAULT_SPAN Span) { Injections[std::to_underlying(Kind)] = {Nth, Span}; }
 
-bool ClearFaults() { return std::ranges::any_of(std::exchange(Injections, {}), &INJECTION::Struck); }
+void JudgeFaults(std::function<bool(FAULT)> Judge) { CurrentJudge = std::move(Judge); }
+
+bool ClearFaults() {
+  CurrentJudge = nullptr;
+  return std::ranges::any_of(std::exchange(Injections, {}), &INJECTION::Struck);
+}
 
 bool FaultStrikes(FAULT Kind) {
+  if (CurrentJudge) return CurrentJudge(Kind);
   INJECTION& Injection = Injections[std::to_underlying(Kind)];
   if (Injection.Countdown == 0) return false;
   if (--Injection.Countdown != 0) return false;

@@ -72,6 +72,12 @@ std::vector<std::string> ListLeftovers(const std::vector<std::string>& Excused) 
   });
 }
 
+size_t CountHoldings() {
+  size_t Count = 0;
+  for ([[maybe_unused]] const Holding& Held : Ledger->Holdings) ++Count;
+  return Count;
+}
+
 uint64_t MarkLedger() { return Ledger->NextSerial; }
 
 std::vector<std::string> ListHeldSince(uint64_t Mark) {
