@@ -51,6 +51,8 @@ Result<SHELL_STATUS> CallHandler(StringView Name, EFI_STATUS* ExitCode) {
   if (auto* Registered = FindInternalCommand(Name)) {
     SHELL_STATUS Outcome = RunCommand(*Registered->Command, *Registered->Set);
     RecordResult(ToEfiStatus(Outcome), ExitCode, Registered->Command->SetsLastError);
+    // Nothing else would tell that such a command did not do its work.
+    if (Outcome == SHELL_OUT_OF_RESOURCES && !Registered->Command->SetsLastError) return EFI_OUT_OF_RESOURCES;
     return Outcome;
   }
   auto* Dynamic = LookUpDynamicCommand(Name);
@@ -149,11 +151,11 @@ void RecordLastErrorStatus(uint64_t Value) {
 EFI_STATUS ReportLineError(EFI_STATUS Status) {
   if (!Failed(Status)) return Status;
   auto* Script = GetActiveScript();
-  if (Script && Script->CurrentLine < Script->Lines.size()) {
-    PrintHiiMessage(CoreText::ScriptError, Status, Script->Lines[Script->CurrentLine].LineNumber);
-  } else {
-    PrintHiiMessage(CoreText::CommandError, Status);
-  }
+  EFI_STATUS Printed = Script && Script->CurrentLine < Script->Lines.size()
+                           ? PrintHiiMessage(CoreText::ScriptError, Status, Script->Lines[Script->CurrentLine].LineNumber)
+                           : PrintHiiMessage(CoreText::CommandError, Status);
+  // Fetching a message takes memory, and the bare status takes none.
+  if (Failed(Printed) && Status == EFI_OUT_OF_RESOURCES) PrintFormatted("%r\r\n", Status);
   return Status;
 }
 

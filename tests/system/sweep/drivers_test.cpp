@@ -77,11 +77,11 @@ class QuillonSweep : public DriverSweep {
 };
 
 TEST_F(QuillonSweep, DhcpPingFormAndStop) {
-  Sweep(23, [&] {
+  Sweep(97, [&] {
     Load("Quillon");
     StartOnCard();
     Call("ask for DHCP", [&] { return SetPolicy(Ip4Config2PolicyDhcp); });
-    Step("lease", [&] { AdvanceTime(LeaseWait); }, [] { return ""; });
+    Attempt("lease", [&] { AdvanceTime(LeaseWait); });
     PingStep(CardStation);
 
     OpenForms();
@@ -113,7 +113,7 @@ class BrambleSweep : public DriverSweep {
 };
 
 TEST_F(BrambleSweep, AddRemoveAndStop) {
-  Sweep(23, [&] {
+  Sweep(97, [&] {
     Load("Bramble");
     StartOnCard();
     OpenForms();
@@ -197,7 +197,7 @@ class TarrockSweep : public DriverSweep {
 };
 
 TEST_F(TarrockSweep, FormLoginReadWriteAndStop) {
-  Sweep(29, [&] {
+  Sweep(97, [&] {
     ConnectAll();
     AddTarget();
     Load("Tarrock");
@@ -258,7 +258,7 @@ class LedgerlySweep : public DriverSweep {
 };
 
 TEST_F(LedgerlySweep, StartWriteAndDescribe) {
-  Sweep(1, [&] {
+  Sweep(3, [&] {
     LoadFromFlash();
     Enter();
     auto* Pcd = *LocateProtocol<EFI_PCD_PROTOCOL>();

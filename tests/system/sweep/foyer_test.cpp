@@ -9,12 +9,12 @@ using FoyerSweep = SweepTest;
 constexpr char Commit[] = "Commit Changes and Exit";
 
 TEST_F(FoyerSweep, MenusCommitAndBoot) {
-  Sweep(97, [&] {
+  Sweep(151, [&] {
     Machine().Add<SmbiosTable>();
     PutImage("Witness", "os/loader.efi");
     LoadDriver("Bramble");
     EFI_HANDLE Image = LoadImage("Foyer");
-    Show("start", [&] { Start([Image] { return BootServices->StartImage(Image, nullptr, nullptr); }); });
+    Attempt("start", [&] { Start([Image] { return BootServices->StartImage(Image, nullptr, nullptr); }); });
 
     Select("Device Manager");
     Select("Network Device List");

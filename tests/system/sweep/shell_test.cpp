@@ -81,7 +81,7 @@ class ShellSweep : public SweepTest {
 };
 
 TEST_F(ShellSweep, StartScriptAndExit) {
-  Sweep(29, [&] {
+  Sweep(97, [&] {
     Prepare();
     PutFile("startup.nsh", "fs0:\r\nset -v passing started\r\n");
     Show("start", [&] { StartShell(); });
@@ -93,7 +93,7 @@ TEST_F(ShellSweep, StartScriptAndExit) {
 }
 
 TEST_F(ShellSweep, Files) {
-  Sweep(29, [&] {
+  Sweep(97, [&] {
     ComeToPrompt();
     for (const char* Line : {"mkdir box", "cp -q note.txt old.txt", "cp -r -q tree box", "mv old.txt box\\moved.txt",
                              "attrib +h note.txt", "cd box", "type moved.txt",
@@ -103,17 +103,17 @@ TEST_F(ShellSweep, Files) {
 }
 
 TEST_F(ShellSweep, VariablesAndPipes) {
-  Sweep(29, [&] {
+  Sweep(97, [&] {
     ComeToPrompt();
-    for (const char* Line : {"set kept new", "set -v passing %kept%er", "alias say echo", "say %passing% > said.txt",
-                             "echo piped >v passing", "type note.txt | parse Table 1", "echo more >>a more.txt",
+    for (const char* Line : {"set kept new", "set -v passing %kept%er", "alias say type", "say note.txt > said.txt",
+                             "echo %passing%", "type old.txt >v passing", "type note.txt | parse Table 1", "ver -s >>a more.txt",
                              "set -d kept", "help echo"})
       Run(Line);
   });
 }
 
 TEST_F(ShellSweep, DriversAndNetwork) {
-  Sweep(59, [&] {
+  Sweep(251, [&] {
     ComeToPrompt();
     for (const char* Line : {"load fs1:\\Quillon.efi", "drivers", "devtree", "dh -p SimpleNetwork -d",
                              "ifconfig -s eth0 static 10.0.2.15 255.255.255.0 10.0.2.2", "ping -n 1 10.0.2.2"})
@@ -123,7 +123,7 @@ TEST_F(ShellSweep, DriversAndNetwork) {
 
 TEST_F(ShellSweep, DebugCommands) {
   const std::string Vendor = " -guid 33333333-0000-0000-0000-000000000000";
-  Sweep(29, [&] {
+  Sweep(97, [&] {
     ComeToPrompt();
     for (const std::string& Line : std::vector<std::string>{
              "setvar Mine" + Vendor + " -nv -bs =0102", "dmpstore Mine -s old.txt" + Vendor,

@@ -109,6 +109,10 @@ void SweepTest::Show(const std::string& Name, const std::function<void()>& Work)
   Step(Name, Work, [&] { return IfAsRehearsed(IsWaiting() ? ScreenText() : "(ended)"); });
 }
 
+void SweepTest::Attempt(const std::string& Name, const std::function<void()>& Work) {
+  Step(Name, Work, [&] { return Round ? Answer{} : ""; });
+}
+
 SweepTest::Answer SweepTest::IfAsRehearsed(const std::string& Shown) const {
   return Rehearsing || Shown == Steps[Current].Answered ? Shown : Answer{};
 }
@@ -217,15 +221,15 @@ void SweepTest::ExpectOldThingsWhole(const Store& Now) {
 
 // A round whose faults go on tries it with them first. That may be refused, but must then work without.
 void SweepTest::TakeDown() {
-  auto Attempt = [&](const std::vector<EFI_HANDLE>& Images) {
+  auto Try = [&](const std::vector<EFI_HANDLE>& Images) {
     for (size_t Count = 0; Count < MostAttemptsToLeave && IsWaiting(); ++Count) TryToLeave();
     if (IsWaiting()) return;
     for (EFI_HANDLE Image : Images)
       if (!std::ranges::count(FirstImages, Image)) BootServices->UnloadImage(Image);
     BootServices->DisconnectController(Card, nullptr, nullptr);  // with it go the network stack's spare frames
   };
-  if (Round && Round->Span == FAULT_SPAN::FromThenOn) WithFaults([&, Images = ListImages()] { Attempt(Images); });
-  Attempt(ListImages());
+  if (Round && Round->Span == FAULT_SPAN::FromThenOn) WithFaults([&, Images = ListImages()] { Try(Images); });
+  Try(ListImages());
   EXPECT_FALSE(IsWaiting()) << "there is no way out of:\n" << ScreenText();
   CheckLeaks();
 }

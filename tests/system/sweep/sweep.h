@@ -40,7 +40,9 @@ class SweepTest : public MachineTest {
   // A step that answers with a status alone.
   void Call(const std::string& Name, const std::function<EFI_STATUS()>& Work);
   // A step that reports success by coming to the same screen as in the rehearsal.
-  void Show(const std::string& Name, const std::function<void()>& Work);
+  void Show(const std::string& Name, const std::function<void()>& Work);  // A step that reports neither success nor failure.
+  void Attempt(const std::string& Name, const std::function<void()>& Work);
+
   // For the Observe of a step that has no other way to report a failure than to show something else.
   Answer IfAsRehearsed(const std::string& Shown) const;
 
