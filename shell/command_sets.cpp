@@ -13,24 +13,28 @@ constexpr size_t SetCount = 7;
 constinit RegisteredMessages Packages[SetCount];
 constinit size_t PackageCount = 0;
 
-Result<> RegisterCommandSet(const COMMAND_SET& Set, StringView Profile = {}) {
-  Packages[PackageCount] = TRY(RegisteredMessages::Register(*Set.Messages, Set.PackageListGuid, ThisImage));
+// Says whether the firmware took the set's messages.
+Result<bool> RegisterCommandSet(const COMMAND_SET& Set, StringView Profile = {}) {
+  auto Package = RegisteredMessages::Register(*Set.Messages, Set.PackageListGuid, ThisImage);
+  if (!Package && Package.Status() != EFI_OUT_OF_RESOURCES) return false;
+  Packages[PackageCount] = TRY(std::move(Package));
   ++PackageCount;
   // A driver's command of the same name takes a built-in one's place.
-  for (const COMMAND* Command : Set.Commands) Ignore(RegisterInternalCommand(*Command, Set, Profile));
-  for (const COMMAND_ALIAS& Alias : Set.Aliases) Ignore(AddBuiltInAlias(Alias));
-  return {};
+  for (const COMMAND* Command : Set.Commands)
+    if (RegisterInternalCommand(*Command, Set, Profile).Status() == EFI_OUT_OF_RESOURCES) return EFI_OUT_OF_RESOURCES;
+  for (const COMMAND_ALIAS& Alias : Set.Aliases) TRY(AddBuiltInAlias(Alias));
+  return true;
 }
 
 }  // namespace
 
-void RegisterCommandSets() {
-  for (const COMMAND_SET* Set : {&BasicSet, &ScriptingSet, &InteractiveSet}) Ignore(RegisterCommandSet(*Set));
-  Ignore(RegisterCommandSet(DriverSet, u"Driver1"));
+Result<> RegisterCommandSets() {
+  for (const COMMAND_SET* Set : {&BasicSet, &ScriptingSet, &InteractiveSet}) TRY(RegisterCommandSet(*Set));
+  TRY(RegisterCommandSet(DriverSet, u"Driver1"));
   // bcfg belongs to two profiles, and is listed under the first that there is.
-  bool InDebugProfile = RegisterCommandSet(DebugSet, u"Debug1") && RegisterCommandSet(BcfgSet, u"Debug1");
-  if (!InDebugProfile) Ignore(RegisterCommandSet(BcfgSet, u"Install1"));
-  Ignore(RegisterCommandSet(NetworkSet, u"network1"));
+  bool InDebugProfile = TRY(RegisterCommandSet(DebugSet, u"Debug1")) && TRY(RegisterCommandSet(BcfgSet, u"Debug1"));
+  if (!InDebugProfile) TRY(RegisterCommandSet(BcfgSet, u"Install1"));
+  return RegisterCommandSet(NetworkSet, u"network1").Status();
 }
 
 void ReleaseCommandSets() {

@@ -156,8 +156,8 @@ void ReleaseGlobals() {
 
 EFI_STATUS ImageMain() {
   Ignore(SelectPlatformCollation());
-  RegisterCommandSets();
-  EFI_STATUS Status = RunShell().Status();
+  EFI_STATUS Status = RegisterCommandSets().Status();
+  if (!Failed(Status)) Status = RunShell().Status();
   ReleaseGlobals();
   return GetExitLatch().ExitRequested ? EFI_STATUS{GetExitLatch().ExitCode} : Status;
 }

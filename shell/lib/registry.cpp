@@ -33,8 +33,7 @@ Result<> RegisterInternalCommand(const COMMAND& Command, const COMMAND_SET& Set,
   if (Set.MinimumSupportLevel > ShellSupportLevel) return EFI_UNSUPPORTED;
   if (IsCommandRegistered(Command.Name)) return EFI_ALREADY_STARTED;
   TRY(CommandList.Insert(PlaceIn(CommandList, Command.Name), {&Command, &Set}));
-  Ignore(AddProfile(Profile));
-  return {};
+  return AddProfile(Profile);
 }
 
 Result<> AddBuiltInAlias(const COMMAND_ALIAS& Alias) {

@@ -1,4 +1,4 @@
-// Every access goes to the variable store, so the file holds nothing but a name.
+// Every access goes to the variable store, so the file holds little but a name.
 #include "shell/streams/variable_file.h"
 
 #include "platform/base/variable.h"
@@ -16,20 +16,24 @@ class VariableFile final : public PseudoFile {
     return RuntimeServices->GetVariable(Name.CStr(), &SHELL_ENV_NAMESPACE_GUID, nullptr, &Size, Buffer.data());
   }
 
+  // The value never ends in the last line's end. That is held back until more comes, so closing cannot fail.
   EFI_STATUS OnWrite(ByteView Data) override {
+    constexpr StringView LineEnd = u"\r\n";
     auto Text = TRY(TextFromBytes(Data));
     if (Text.empty()) return EFI_SUCCESS;
+    if (OwesLineEnd) TRY(Text.Insert(0, LineEnd));
     auto Stored = ReadStoredShellVariable(Name);
     if (Stored.Status() != EFI_NOT_FOUND) TRY(Text.Insert(0, TRY(Stored).Value));
-    TRY(StoreShellVariable(Name, Text, Volatile));
-    Written = true;
+    bool EndsLine = Text.View().ends_with(LineEnd);
+    if (EndsLine) Text.Truncate(Text.size() - LineEnd.size());
+    if (!Text.empty()) TRY(StoreShellVariable(Name, Text, Volatile));
+    OwesLineEnd = EndsLine;
     return EFI_SUCCESS;
   }
 
   EFI_STATUS OnClose() override {
-    EFI_STATUS Status = Written ? DropLineEnd().Status() : EFI_SUCCESS;
     Destroy();
-    return Status;
+    return EFI_SUCCESS;
   }
 
   EFI_STATUS OnDelete() override {
@@ -38,18 +42,9 @@ class VariableFile final : public PseudoFile {
     return Failed(Status) && Status != EFI_NOT_FOUND ? EFI_WARN_DELETE_FAILURE : EFI_SUCCESS;
   }
 
-  Result<> DropLineEnd() {
-    constexpr StringView LineEnd = u"\r\n";
-    auto Stored = TRY(ReadStoredShellVariable(Name));
-    StringView Value = Stored.Value;
-    if (!Value.ends_with(LineEnd)) return {};
-    Value.remove_suffix(LineEnd.size());
-    return StoreShellVariable(Name, Value, Stored.IsVolatile());
-  }
-
   String Name;
   bool Volatile;
-  bool Written = false;
+  bool OwesLineEnd = false;
 };
 
 }  // namespace

@@ -48,6 +48,7 @@ class ShellSweep : public SweepTest {
     Step(Line, [&] { Type("\n"); }, [&] {
       std::string Output = TakeOutput();
       Output.resize(Output.rfind('\n') + 1);
+      if (Output.contains("Out of Resources")) return Answer{};
       std::string LastError = Variable(u"lasterror");
       if (LastError.empty()) return IfAsRehearsed("without a status: " + Output);
       return LastError == "0x0" ? Output : Answer{};
@@ -59,7 +60,8 @@ class ShellSweep : public SweepTest {
   }
 
   void Inspect(Store& Stock) override {
-    if (std::string Value = Variable(u"passing"); !Value.empty()) Stock["passing"] = Value;
+    for (StringView Name : {u"passing", u"caught"})
+      if (std::string Value = Variable(Name); !Value.empty()) Stock[ToUtf8(Name)] = Value;
   }
 
   void Recover() override {
@@ -106,7 +108,7 @@ TEST_F(ShellSweep, VariablesAndPipes) {
   Sweep(97, [&] {
     ComeToPrompt();
     for (const char* Line : {"set kept new", "set -v passing %kept%er", "alias say type", "say note.txt > said.txt",
-                             "echo %passing%", "type old.txt >v passing", "type note.txt | parse Table 1", "ver -s >>a more.txt",
+                             "echo %passing%", "type old.txt >v caught", "type note.txt | parse Table 1", "ver -s >>a more.txt",
                              "set -d kept", "help echo"})
       Run(Line);
   });
@@ -115,7 +117,9 @@ TEST_F(ShellSweep, VariablesAndPipes) {
 TEST_F(ShellSweep, DriversAndNetwork) {
   Sweep(251, [&] {
     ComeToPrompt();
-    for (const char* Line : {"load fs1:\\Quillon.efi", "drivers", "devtree", "dh -p SimpleNetwork -d",
+    Run("load -nc fs1:\\Quillon.efi");
+    Attempt("connect", [&] { Type("connect -r\n"); });  // it cannot know of a driver that fails to start
+    for (const char* Line : {"drivers", "devtree", "dh -p SimpleNetwork -d",
                              "ifconfig -s eth0 static 10.0.2.15 255.255.255.0 10.0.2.2", "ping -n 1 10.0.2.2"})
       Run(Line);
   });

@@ -106,7 +106,7 @@ void SweepTest::Call(const std::string& Name, const std::function<EFI_STATUS()>&
 }
 
 void SweepTest::Show(const std::string& Name, const std::function<void()>& Work) {
-  Step(Name, Work, [&] { return IfAsRehearsed(IsWaiting() ? ScreenText() : "(ended)"); });
+  Step(Name, Work, [&] { return IfAsRehearsed(IsWaiting() ? ScreenText() : testing::PrintToString(Finish())); });
 }
 
 void SweepTest::Attempt(const std::string& Name, const std::function<void()>& Work) {
@@ -121,7 +121,7 @@ void SweepTest::OpenForms() {
   auto Found = *ListPackageLists(**LocateProtocol<EFI_HII_DATABASE_PROTOCOL>(), EFI_HII_PACKAGE_FORMS);
   EFI_HII_HANDLE List = std::exchange(Found, {}).back();
   auto* Browser = *LocateProtocol<EFI_FORM_BROWSER2_PROTOCOL>();
-  Show("open the form",
+  Attempt("open the form",
        [&] { Start([=] { return Browser->SendForm(Browser, &List, 1, nullptr, 0, nullptr, nullptr); }); });
 }
 

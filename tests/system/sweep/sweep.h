@@ -39,7 +39,7 @@ class SweepTest : public MachineTest {
   void Step(const std::string& Name, const std::function<void()>& Work, const std::function<Answer()>& Observe);
   // A step that answers with a status alone.
   void Call(const std::string& Name, const std::function<EFI_STATUS()>& Work);
-  // A step that reports success by coming to the same screen as in the rehearsal.
+  // A step that reports success by coming to the same screen, or the same end, as in the rehearsal.
   void Show(const std::string& Name, const std::function<void()>& Work);  // A step that reports neither success nor failure.
   void Attempt(const std::string& Name, const std::function<void()>& Work);
 
