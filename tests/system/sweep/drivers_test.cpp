@@ -79,7 +79,7 @@ class QuillonSweep : public DriverSweep {
 TEST_F(QuillonSweep, DhcpPingFormAndStop) {
   Sweep(97, [&] {
     Load("Quillon");
-    StartOnCard();
+    Attempt("start", [&] { Binding->Start(Binding, Card, nullptr); });  // it serves even if it cannot store defaults
     Call("ask for DHCP", [&] { return SetPolicy(Ip4Config2PolicyDhcp); });
     Attempt("lease", [&] { AdvanceTime(LeaseWait); });
     PingStep(CardStation);

@@ -120,8 +120,10 @@ TEST_F(ShellSweep, DriversAndNetwork) {
     Run("load -nc fs1:\\Quillon.efi");
     Attempt("connect", [&] { Type("connect -r\n"); });  // it cannot know of a driver that fails to start
     for (const char* Line : {"drivers", "devtree", "dh -p SimpleNetwork -d",
-                             "ifconfig -s eth0 static 10.0.2.15 255.255.255.0 10.0.2.2", "ping -n 1 10.0.2.2"})
+                             "ifconfig -s eth0 static 10.0.2.15 255.255.255.0 10.0.2.2"})
       Run(Line);
+    Attempt("ping", [&] { Type("ping -n 1 10.0.2.2\n"); });  // a lost packet is no failure of the command
+    EXPECT_THAT(TakeOutput(), testing::HasSubstr("1 received"));
   });
 }
 

@@ -58,6 +58,14 @@ std::optional<std::string> Find(const std::map<std::string, std::string>& Stock,
   return Stock.contains(Name) ? std::optional{Stock.at(Name)} : std::nullopt;
 }
 
+// The configuration protocol takes one item at a time, so this variable may stop between the old and the new settings.
+// It is whole if its checksum holds.
+bool IsWholeIpv4Record(const std::string& Name, const std::string& Content) {
+  uint64_t Sum = 0;
+  for (ByteReader Reader{BytesOf(Content)}; auto Word = Reader.Read<uint16_t>();) Sum += *Word;
+  return Name.starts_with("variable 5B446ED1-E30B-4FAA-871A-3654ECA36080:") && Sum % UINT16_MAX == 0;
+}
+
 }  // namespace
 
 void SweepTest::Sweep(uint64_t Stride, const std::function<void()>& Use) {
@@ -215,8 +223,10 @@ void SweepTest::FinishRound(const Answer& Answered) {
 
 void SweepTest::ExpectOldThingsWhole(const Store& Now) {
   const STEP& Rehearsed = Steps[Current];
-  for (const auto& [Name, Old] : Rehearsed.Before)
+  for (const auto& [Name, Old] : Rehearsed.Before) {
+    if (Now.contains(Name) && IsWholeIpv4Record(Name, Now.at(Name))) continue;
     EXPECT_THAT(Find(Now, Name), testing::AnyOf(Old, Find(Rehearsed.After, Name))) << Name << " is damaged";
+  }
 }
 
 // A round whose faults go on tries it with them first. That may be refused, but must then work without.
