@@ -151,9 +151,10 @@ void RecordLastErrorStatus(uint64_t Value) {
 EFI_STATUS ReportLineError(EFI_STATUS Status) {
   if (!Failed(Status)) return Status;
   auto* Script = GetActiveScript();
-  EFI_STATUS Printed = Script && Script->CurrentLine < Script->Lines.size()
-                           ? PrintHiiMessage(CoreText::ScriptError, Status, Script->Lines[Script->CurrentLine].LineNumber)
-                           : PrintHiiMessage(CoreText::CommandError, Status);
+  EFI_STATUS Printed =
+      Script && Script->CurrentLine < Script->Lines.size()
+          ? PrintHiiMessage(CoreText::ScriptError, Status, Script->Lines[Script->CurrentLine].LineNumber)
+          : PrintHiiMessage(CoreText::CommandError, Status);
   // Fetching a message takes memory, and the bare status takes none.
   if (Failed(Printed) && Status == EFI_OUT_OF_RESOURCES) PrintFormatted("%r\r\n", Status);
   return Status;

@@ -26,7 +26,9 @@ class VariableFile final : public PseudoFile {
     if (Stored.Status() != EFI_NOT_FOUND) TRY(Text.Insert(0, TRY(Stored).Value));
     bool EndsLine = Text.View().ends_with(LineEnd);
     if (EndsLine) Text.Truncate(Text.size() - LineEnd.size());
-    if (!Text.empty()) TRY(StoreShellVariable(Name, Text, Volatile));
+    EFI_STATUS Status = Text.empty() ? EFI_SUCCESS : StoreShellVariable(Name, Text, Volatile).Status();
+    // From a stream without a position, a device error means that the user quit at a page break, which is no loss.
+    TRY(Status == EFI_DEVICE_ERROR ? EFI_ACCESS_DENIED : Status);
     OwesLineEnd = EndsLine;
     return EFI_SUCCESS;
   }

@@ -77,7 +77,7 @@ class QuillonSweep : public DriverSweep {
 };
 
 TEST_F(QuillonSweep, DhcpPingFormAndStop) {
-  Sweep(97, [&] {
+  Sweep(199, [&] {
     Load("Quillon");
     Attempt("start", [&] { Binding->Start(Binding, Card, nullptr); });  // it serves even if it cannot store defaults
     Call("ask for DHCP", [&] { return SetPolicy(Ip4Config2PolicyDhcp); });
@@ -113,7 +113,7 @@ class BrambleSweep : public DriverSweep {
 };
 
 TEST_F(BrambleSweep, AddRemoveAndStop) {
-  Sweep(97, [&] {
+  Sweep(199, [&] {
     Load("Bramble");
     StartOnCard();
     OpenForms();
@@ -197,7 +197,7 @@ class TarrockSweep : public DriverSweep {
 };
 
 TEST_F(TarrockSweep, FormLoginReadWriteAndStop) {
-  Sweep(97, [&] {
+  Sweep(199, [&] {
     ConnectAll();
     AddTarget();
     Load("Tarrock");
@@ -253,12 +253,13 @@ class LedgerlySweep : public DriverSweep {
     Stock["level"] = std::to_string(Tokens()->ReadUint16(Level));
     Stock["speed"] = std::to_string(Tokens()->ReadUint32(Speed));
     for (size_t Token : {Title, Label})
-      Stock["token " + std::to_string(Token)] = TextOf(BytesAt(Tokens()->ReadPointer(Token), Tokens()->ReadSize(Token)));
+      Stock["token " + std::to_string(Token)] =
+          TextOf(BytesAt(Tokens()->ReadPointer(Token), Tokens()->ReadSize(Token)));
   }
 };
 
 TEST_F(LedgerlySweep, StartWriteAndDescribe) {
-  Sweep(3, [&] {
+  Sweep(5, [&] {
     LoadFromFlash();
     Enter();
     auto* Pcd = *LocateProtocol<EFI_PCD_PROTOCOL>();
@@ -272,8 +273,9 @@ TEST_F(LedgerlySweep, StartWriteAndDescribe) {
 
     EFI_PCD_INFO Info{};
     EFI_STATUS Status{};
-    Step("describe", [&] { Status = Describer->GetInfo(&Board, 9, &Info); },
-         [&] { return Failed(Status) ? Answer{} : std::string{AsciiString::Adopt(Info.PcdName).View()}; });
+    Step(
+        "describe", [&] { Status = Describer->GetInfo(&Board, 9, &Info); },
+        [&] { return Failed(Status) ? Answer{} : std::string{AsciiString::Adopt(Info.PcdName).View()}; });
   });
 }
 

@@ -9,7 +9,7 @@ using FoyerSweep = SweepTest;
 constexpr char Commit[] = "Commit Changes and Exit";
 
 TEST_F(FoyerSweep, MenusCommitAndBoot) {
-  Sweep(151, [&] {
+  Sweep(397, [&] {
     Machine().Add<SmbiosTable>();
     PutImage("Witness", "os/loader.efi");
     LoadDriver("Bramble");

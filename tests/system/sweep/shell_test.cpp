@@ -45,14 +45,16 @@ class ShellSweep : public SweepTest {
     Type(Line);
     TakeOutput();
     Ignore(DeleteVariable(u"lasterror", SHELL_ENV_NAMESPACE_GUID));
-    Step(Line, [&] { Type("\n"); }, [&] {
-      std::string Output = TakeOutput();
-      Output.resize(Output.rfind('\n') + 1);
-      if (Output.contains("Out of Resources")) return Answer{};
-      std::string LastError = Variable(u"lasterror");
-      if (LastError.empty()) return IfAsRehearsed("without a status: " + Output);
-      return LastError == "0x0" ? Output : Answer{};
-    });
+    Step(
+        Line, [&] { Type("\n"); },
+        [&] {
+          std::string Output = TakeOutput();
+          Output.resize(Output.rfind('\n') + 1);
+          if (Output.contains("Out of Resources")) return Answer{};
+          std::string LastError = Variable(u"lasterror");
+          if (LastError.empty()) return IfAsRehearsed("without a status: " + Output);
+          return LastError == "0x0" ? Output : Answer{};
+        });
   }
 
   static std::string Variable(StringView Name) {
@@ -83,7 +85,7 @@ class ShellSweep : public SweepTest {
 };
 
 TEST_F(ShellSweep, StartScriptAndExit) {
-  Sweep(97, [&] {
+  Sweep(199, [&] {
     Prepare();
     PutFile("startup.nsh", "fs0:\r\nset -v passing started\r\n");
     Show("start", [&] { StartShell(); });
@@ -95,32 +97,31 @@ TEST_F(ShellSweep, StartScriptAndExit) {
 }
 
 TEST_F(ShellSweep, Files) {
-  Sweep(97, [&] {
+  Sweep(199, [&] {
     ComeToPrompt();
     for (const char* Line : {"mkdir box", "cp -q note.txt old.txt", "cp -r -q tree box", "mv old.txt box\\moved.txt",
-                             "attrib +h note.txt", "cd box", "type moved.txt",
-                             "rm -q tree", "map spare fs0:"})
+                             "attrib +h note.txt", "cd box", "type moved.txt", "rm -q tree", "map spare fs0:"})
       Run(Line);
   });
 }
 
 TEST_F(ShellSweep, VariablesAndPipes) {
-  Sweep(97, [&] {
+  Sweep(199, [&] {
     ComeToPrompt();
-    for (const char* Line : {"set kept new", "set -v passing %kept%er", "alias say type", "say note.txt > said.txt",
-                             "echo %passing%", "type old.txt >v caught", "type note.txt | parse Table 1", "ver -s >>a more.txt",
-                             "set -d kept", "help echo"})
+    for (const char* Line :
+         {"set kept new", "set -v passing %kept%er", "alias say type", "say note.txt > said.txt", "echo %passing%",
+          "type old.txt >v caught", "type note.txt | parse Table 1", "ver -s >>a more.txt", "set -d kept", "help echo"})
       Run(Line);
   });
 }
 
 TEST_F(ShellSweep, DriversAndNetwork) {
-  Sweep(251, [&] {
+  Sweep(499, [&] {
     ComeToPrompt();
     Run("load -nc fs1:\\Quillon.efi");
     Attempt("connect", [&] { Type("connect -r\n"); });  // it cannot know of a driver that fails to start
-    for (const char* Line : {"drivers", "devtree", "dh -p SimpleNetwork -d",
-                             "ifconfig -s eth0 static 10.0.2.15 255.255.255.0 10.0.2.2"})
+    for (const char* Line :
+         {"drivers", "devtree", "dh -p SimpleNetwork -d", "ifconfig -s eth0 static 10.0.2.15 255.255.255.0 10.0.2.2"})
       Run(Line);
     Attempt("ping", [&] { Type("ping -n 1 10.0.2.2\n"); });  // a lost packet is no failure of the command
     EXPECT_THAT(TakeOutput(), testing::HasSubstr("1 received"));
@@ -129,7 +130,7 @@ TEST_F(ShellSweep, DriversAndNetwork) {
 
 TEST_F(ShellSweep, DebugCommands) {
   const std::string Vendor = " -guid 33333333-0000-0000-0000-000000000000";
-  Sweep(97, [&] {
+  Sweep(199, [&] {
     ComeToPrompt();
     for (const std::string& Line : std::vector<std::string>{
              "setvar Mine" + Vendor + " -nv -bs =0102", "dmpstore Mine -s old.txt" + Vendor,

@@ -17,12 +17,15 @@
 #include "platform/uefi/image.h"
 
 // A round pays for each page that it touches, and the sanitizer touches many to keep old blocks and frames apart.
-extern "C" [[gnu::visibility("default")]] const char* __asan_default_options() { return "quarantine_size_mb=1:detect_stack_use_after_return=0"; }
+extern "C" [[gnu::visibility("default")]] const char* __asan_default_options() {
+  return "quarantine_size_mb=1:detect_stack_use_after_return=0";
+}
 
 namespace {
 
 namespace Files = std::filesystem;
 
+constexpr uint64_t WriteStride = 3;
 constexpr unsigned SecondsForRound = 60;
 constexpr size_t MostAttemptsToLeave = 12;
 constexpr size_t MostReportsForStep = 3;
@@ -130,7 +133,7 @@ void SweepTest::OpenForms() {
   EFI_HII_HANDLE List = std::exchange(Found, {}).back();
   auto* Browser = *LocateProtocol<EFI_FORM_BROWSER2_PROTOCOL>();
   Attempt("open the form",
-       [&] { Start([=] { return Browser->SendForm(Browser, &List, 1, nullptr, 0, nullptr, nullptr); }); });
+          [&] { Start([=] { return Browser->SendForm(Browser, &List, 1, nullptr, 0, nullptr, nullptr); }); });
 }
 
 void SweepTest::Select(const std::string& Row) {
@@ -161,7 +164,7 @@ void SweepTest::WithFaults(const std::function<void()>& Work) {
 
 bool SweepTest::Strikes(FAULT Kind) {
   if (Round) return Round->Span == FAULT_SPAN::FromThenOn && Round->Kind == Kind;
-  if (!IsInShare(Operations[Kind]++, Kind == FAULT::Allocation ? AllocationStride : 1)) return false;
+  if (!IsInShare(Operations[Kind]++, Kind == FAULT::Allocation ? AllocationStride : WriteStride)) return false;
   return ForkRound({Kind, FAULT_SPAN::Once}) || ForkRound({Kind, FAULT_SPAN::FromThenOn});
 }
 

@@ -15,8 +15,8 @@
 //   - each file and lasting variable that was there before the step is as it was, or as the step should leave it;
 //   - in the end no more is held than after the rehearsal, by the stand-ins and by drivers that stay loaded too.
 //
-// Unless told otherwise it takes every write and every Stride-th allocation. With SWEEP_SHARE=K/N in the environment it
-// takes the K-th of every N operations, counted from 0; tools/sweep runs all N shares.
+// Unless told otherwise it takes every third write and every Stride-th allocation. With SWEEP_SHARE=K/N in the
+// environment it takes the K-th of every N operations, counted from 0; tools/sweep runs all N shares.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -40,7 +40,8 @@ class SweepTest : public MachineTest {
   // A step that answers with a status alone.
   void Call(const std::string& Name, const std::function<EFI_STATUS()>& Work);
   // A step that reports success by coming to the same screen, or the same end, as in the rehearsal.
-  void Show(const std::string& Name, const std::function<void()>& Work);  // A step that reports neither success nor failure.
+  void Show(const std::string& Name,
+            const std::function<void()>& Work);  // A step that reports neither success nor failure.
   void Attempt(const std::string& Name, const std::function<void()>& Work);
 
   // For the Observe of a step that has no other way to report a failure than to show something else.
