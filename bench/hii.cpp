@@ -25,5 +25,6 @@ BENCHMARK(hii) {
       for (size_t Round = 0; Round < Lookups; ++Round) GetHiiStringBestLanguage(List, Id).value();
     });
   };
-  ReportRatio({"looking up the last string", LookUp(StringCount)}, {"the first", LookUp(2)}, "ms", AtMost(1.5));
+  ReportRatio({"10,000 look-ups of the last string", LookUp(StringCount)}, {"of the first", LookUp(2)}, "ms",
+              AtMost(1.5));
 }

@@ -38,7 +38,8 @@ std::vector<std::string> ListHeldSince(uint64_t Mark);
 // The number of things that anybody holds.
 size_t CountHoldings();
 
-// The bytes of pool that are in use.
+// The bytes of pool that are in use, and the most that were since the last call.
 size_t PoolBytesInUse();
+size_t TakePeakPoolBytes();
 
 }  // namespace Host

@@ -46,6 +46,7 @@ struct POOL {
 
   List<BlockHeader, BlockHeader> Blocks;
   size_t BytesInUse = 0;
+  size_t PeakBytes = 0;
 };
 constinit POOL* Pool;
 
@@ -88,9 +89,11 @@ void* AllocateFor(const void* Caller, size_t Size) {
   auto* Block = new (Memory) BlockHeader{Caller, Size};
   Pool->Blocks.Append(*Block);
   Pool->BytesInUse += Size;
+  if (Pool->BytesInUse > Pool->PeakBytes) Pool->PeakBytes = Pool->BytesInUse;
   return Block + 1;
 }
 
 size_t PoolBytesInUse() { return Pool->BytesInUse; }
+size_t TakePeakPoolBytes() { return std::exchange(Pool->PeakBytes, Pool->BytesInUse); }
 
 }  // namespace Host
