@@ -39,7 +39,8 @@ consteval EFI_GUID operator""_guid(const char* Text, size_t Length) {
     return Value;
   };
   EFI_GUID Guid{Hex(0, 8), static_cast<uint16_t>(Hex(9, 4)), static_cast<uint16_t>(Hex(14, 4)), {}};
-  for (size_t Byte = 0; Byte < 8; ++Byte) Guid.Data4[Byte] = static_cast<uint8_t>(Hex((Byte < 2 ? 19 : 20) + 2 * Byte, 2));
+  for (size_t Byte = 0; Byte < 8; ++Byte)
+    Guid.Data4[Byte] = static_cast<uint8_t>(Hex((Byte < 2 ? 19 : 20) + 2 * Byte, 2));
   return Guid;
 }
 
