@@ -22,7 +22,7 @@ Result<> DumpLoadOption(const BCFG_OPERATION& Operation, size_t Position, bool V
 
 Result<uint16_t> ChooseOptionNumber(std::span<const uint16_t> Order) {
   size_t Free = TRY(FindSmallestNumberNotIn(Order));
-  if (Free >= OptionNumberLimit) return Fail(SHELL_OUT_OF_RESOURCES, Text::NoFreeNumber);
+  if (Free >= OptionNumberLimit) return Refuse(Text::NoFreeNumber);
   return static_cast<uint16_t>(Free);
 }
 
