@@ -17,6 +17,7 @@ class Base : public MachineTest {
 
 TEST_F(Base, PrintsEveryConversion) {
   EFI_TIME Time{.Year = 2026, .Month = 3, .Day = 7, .Hour = 9, .Minute = 5};
+  auto* Address = reinterpret_cast<const uint8_t*>(0xAB12);
   const std::pair<std::string, std::string> Cases[] = {
       {Printed("%d %d %u %Ld", -5, UINT64_MAX, -1, INT64_MIN),
        "-5 18446744073709551615 4294967295 -9223372036854775808"},
@@ -27,6 +28,7 @@ TEST_F(Base, PrintsEveryConversion) {
       {Printed("[%-5s][%5a][%2S][%*a]", u"ab", "cd", u"long", 3, ""), "[ab   ][   cd][long][   ]"},
       {Printed("[%.*s][%.*s][%-6.2s]", 4, u"ab", 2, u"abcd", u"xyz"), "[ab  ][ab][xy    ]"},
       {Printed("%c%c%3c%c.", u'a', 'b', u'c', u'\0'), "ab  c."},
+      {Printed("%p %0p %8p %-6p.", Address, Address, Address, Address), "AB12 AB12 0000AB12 AB12  ."},
       {Printed("%g", EFI_GLOBAL_VARIABLE), "8BE4DF61-93CA-11D2-AA0D-00E098032B8C"},
       {Printed("%r, %r, %r, %r", EFI_SUCCESS, EFI_NOT_FOUND, EFI_HTTP_ERROR, EFI_CONNECTION_RESET),
        "Success, Not Found, HTTP Error, 8000000000000069"},
