@@ -297,6 +297,22 @@ TEST_F(Ledgerly, ADamagedDatabaseInstallsNothing) {
   }
 }
 
+// The section's bytes behind the part are SKU records; the room behind the part in memory holds zeros.
+TEST_F(Ledgerly, AValueBehindThePartStartsAsZero) {
+  Image Dxe = DxePart();
+  auto& Header = At<PCD_DATABASE_IMAGE>(Dxe);
+  Header.UninitializedSize = sizeof(uint64_t);
+  auto& Word = At<PCD_TOKEN_WORD>(Dxe, Header.TokenTableStart);
+  Word.Bits = (Word.Bits & ~PCD_TOKEN_WORD::OffsetMask) | Header.DatabaseLength;
+  ASSERT_OK(StartWith(Dxe, PeiHobs()));
+  EXPECT_EQ(Tokens->ReadUint64(Serial), 0u);
+  EXPECT_OK(Tokens->WriteUint64(Serial, 0x0102030405060708));
+  EXPECT_EQ(Tokens->ReadUint64(Serial), 0x0102030405060708u);
+  Header.UninitializedSize = 4;
+  StartAfresh();
+  EXPECT_EQ(StartWith(Dxe, PeiHobs()), EFI_VOLUME_CORRUPTED);
+}
+
 TEST_F(Ledgerly, WithoutAnEarlierPhaseTheDxePartCountsFromOne) {
   ASSERT_OK(StartWith(Built({DxeTokens}), {}));
   EXPECT_EQ(Tokens->ReadUint64(1), 0x1122334455667788u);
