@@ -1,4 +1,4 @@
-// The Shell's file routines give the same on a folder and on a real FAT.
+// The Shell's file routines give the same on a folder and on a real FAT, and an image finds the whole protocol.
 #include "tests/fixture/process/fixture.h"
 
 namespace {
@@ -23,7 +23,8 @@ TEST_P(FileRoutines, FindReplaceAndExecute) {
           "caller replace top\\new.txt fresh\n"
           "caller list fs0:\\T*\\d?ep\n"
           "caller list fs0:\\gr*\n"
-          "caller execute \"-nomap -noversion caller state\" colour=blue\n");
+          "caller execute \"-nomap -noversion caller state\" colour=blue\n"
+          "caller protocol\n");
   auto Run = RunProgram(Command({"--dir", PathOf("work"), "--", "-nomap", "-noversion", "-exit", "fs0:\\job.nsh"}));
   EXPECT_EQ(Run.Output,
             "FS0:\\top\\deep\n"
@@ -32,7 +33,8 @@ TEST_P(FileRoutines, FindReplaceAndExecute) {
             "  FS0:\\top\\deep\\shrinks.txt\n"
             "FS0:\\grows.txt\n"
             "root 0 script 0 colour blue\n"
-            "executed: Success, 0\n");
+            "executed: Success, 0\n"
+            "shell 2.2, 0 missing\n");
   EXPECT_EQ(FileContent("work/top/deep/shrinks.txt"), "short");
   EXPECT_EQ(FileContent("work/grows.txt"), "muchlonger");
   EXPECT_EQ(FileContent("work/top/new.txt"), "fresh");

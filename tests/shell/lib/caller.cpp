@@ -1,4 +1,6 @@
 // An application for the tests, which calls the protocol of the Shell that runs it. Its first argument is its job.
+#include <array>
+
 #include "platform/base/protocol.h"
 #include "platform/image/entry.h"
 #include "platform/uefi/image.h"
@@ -21,6 +23,17 @@ EFI_STATUS ShowArguments(Words) {
 EFI_STATUS ShowState(Words) {
   return PrintFormatted(u"root %d script %d colour %s\n", ShellProtocol->IsRootShell(), ShellProtocol->BatchIsActive(),
                         ViewOf(ShellProtocol->GetEnv(u"colour")));
+}
+
+// The protocol as any image finds it, by its GUID alone: its version, and how many of its members are missing.
+EFI_STATUS ShowProtocol(Words) {
+  auto* Found = TRY(LocateProtocol<EFI_SHELL_PROTOCOL>());
+  std::array<uint64_t, sizeof(EFI_SHELL_PROTOCOL) / sizeof(uint64_t)> Slots{};
+  CopyBytes(WritableBytesOf(Slots), BytesOf(*Found));
+  constexpr size_t VersionSlot = offsetof(EFI_SHELL_PROTOCOL, MajorVersion) / sizeof(uint64_t);
+  size_t Missing = 0;
+  for (size_t Slot = 0; Slot < Slots.size(); ++Slot) Missing += Slot != VersionSlot && Slots[Slot] == 0;
+  return PrintFormatted(u"shell %d.%d, %d missing\n", Found->MajorVersion, Found->MinorVersion, Missing);
 }
 
 // A line, and the environment to run it in.
@@ -79,9 +92,9 @@ struct JOB {
   EFI_STATUS (*Run)(Words Rest);
 };
 
-constexpr JOB Jobs[] = {{u"arguments", ShowArguments}, {u"state", ShowState}, {u"execute", ExecuteLine},
-                        {u"fail", EndWithError},       {u"lines", ShowLines}, {u"list", ListFiles},
-                        {u"replace", ReplaceContent}};
+constexpr JOB Jobs[] = {{u"arguments", ShowArguments}, {u"state", ShowState},      {u"execute", ExecuteLine},
+                        {u"fail", EndWithError},       {u"lines", ShowLines},      {u"list", ListFiles},
+                        {u"replace", ReplaceContent},  {u"protocol", ShowProtocol}};
 
 }  // namespace
 

@@ -52,6 +52,12 @@ TEST_F(ShellProtocolTest, AnApplicationGetsItsArgumentsAndGivesItsStatus) {
   EXPECT_EQ(RunScript({"caller state"}), "root 1 script 1 colour \n");
 }
 
+TEST_F(ShellProtocolTest, AnImageFindsEveryMemberOfTheProtocolByItsGuid) {
+  EXPECT_EQ(Run("caller protocol"), "shell 2.2, 0 missing\n");
+  PutImage("Shell", "nested.efi", 1);
+  EXPECT_EQ(Run("fs1:\\nested.efi -nomap -noversion -exit fs1:\\caller protocol"), "shell 2.2, 0 missing\n");
+}
+
 TEST_F(ShellProtocolTest, ADriverIsNotStartedAndThatIsAFailure) {
   PutImage("Launcher", "driver.efi");
   EXPECT_THAT(Run("driver"), StartsWith("The image is not an application.\n"));
