@@ -46,6 +46,14 @@ TEST_F(ManualExamples, OfTheGeneralAndFileCommandsSucceed) {
   }
 }
 
+TEST_F(ManualExamples, OfPauseGoOnAfterAKey) {
+  for (const Script& Example : ExamplesOf("pause")) {
+    EXPECT_THAT(RunExample(Example), HasSubstr("press a key"));
+    EXPECT_EQ(Answer("x"), "x\n");
+    EXPECT_EQ(LastError(), SHELL_SUCCESS) << Example[0];
+  }
+}
+
 TEST_F(ManualExamples, OfTheScriptCommandsPrintWhatTheyPromise) {
   const std::pair<std::string, std::string> Cases[] = {
       {"else", "There is a log."},
