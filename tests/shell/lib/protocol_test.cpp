@@ -193,9 +193,12 @@ TEST_F(ShellProtocolTest, MappingsTranslateBetweenNamesAndDevicePaths) {
   EXPECT_THAT(Text(Shell.GetMapFromDevicePath(&Device)), testing::MatchesRegex("FS1:;F[0-9a-z]+:;mine:"));
   EXPECT_EQ(Device->Type, END_DEVICE_PATH_TYPE);
 
-  auto Path = DevicePath::Adopt(Shell.GetDevicePathFromFilePath(u"MINE:dir\\a"));
-  ASSERT_OK(Path);
-  EXPECT_EQ(ToUtf8(String::Adopt(Shell.GetFilePathFromDevicePath(Path->Raw()))), "FS1:\\dir\\a");
+  // A name of one character is a file of that name, not the root.
+  for (auto [Typed, Found] : {std::pair{u"MINE:dir\\a", "FS1:\\dir\\a"}, {u"mine:a", "FS1:\\a"}}) {
+    auto Path = DevicePath::Adopt(Shell.GetDevicePathFromFilePath(Typed));
+    ASSERT_OK(Path);
+    EXPECT_EQ(ToUtf8(String::Adopt(Shell.GetFilePathFromDevicePath(Path->Raw()))), Found);
+  }
 }
 
 TEST_F(ShellProtocolTest, EachMappingKeepsItsOwnDirectory) {
