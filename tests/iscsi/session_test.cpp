@@ -89,6 +89,7 @@ TEST_F(Login, JudgesEachKey) {
       {Method, "AuthMethod", "None"},
       {Challenge, "CHAP_A", "6"},
       {Challenge, "CHAP_I", ""},
+      {Challenge, "CHAP_I", "256"},
       {Challenge, "CHAP_C", "0x" + std::string(2048, '1'), EFI_SUCCESS},
       {Challenge, "CHAP_C", "0x" + std::string(2049, '1')},
       {Proof, "CHAP_N", ""},

@@ -93,7 +93,7 @@ Result<> SecurityExchange::TakeMethod(KeyValueList& Answer) {
 
 Result<> SecurityExchange::TakeChallenge(KeyValueList& Answer) {
   TRY(Require(TRY(Answer.TakeNumber("CHAP_A")) == Md5Algorithm));
-  auto Identifier = static_cast<uint8_t>(TRY(Answer.TakeNumber("CHAP_I")));
+  auto Identifier = static_cast<uint8_t>(TRY(Answer.TakeNumber("CHAP_I", 0, UINT8_MAX)));
   uint8_t Buffer[MaxChallengeSize];
   ByteView Challenge = TRY(ParseHexText(Buffer, TRY(Answer.TakeRequired("CHAP_C"))));
   OwnResponse = TRY(ComputeChapResponse(Identifier, Session.Chap.Initiator, Challenge));
