@@ -164,6 +164,27 @@ TEST_F(Form, SecretsStayInsideAndOutliveASave) {
   ExpectSettingsStored();
 }
 
+TEST_F(Form, NoCopyOfASecretOutlivesItsUse) {
+  if (!FreedMemoryWatch::CanWatch) GTEST_SKIP();
+  const CHAP_CREDENTIALS &Own = Settings.Chap.Initiator, &Theirs = Settings.Chap.Reverse;
+  Settings.Chap.Type = CHAP_TYPE::Mutual;
+  Settings.Store();
+  FreedMemoryWatch Watch{"Tarrock", {Own.Secret, Theirs.Secret}};
+  OpenPort();
+  User.Set("CHAP Secret", Own.Secret);
+  User.Set("Reverse CHAP Secret", Theirs.Secret);
+  User.Select("Save Changes");
+  ExpectSettingsStored();
+  User.Back();
+  User.Back();
+  ASSERT_OK(Restart());
+  ASSERT_TRUE(FindIbft().contains(Theirs.Secret));
+  ASSERT_OK(BootServices->UnloadImage(Image));
+  EXPECT_EQ(FindIbft(), "");
+  EXPECT_GT(Watch.Looked, 100);
+  EXPECT_THAT(Watch.Found, testing::IsEmpty());
+}
+
 TEST_F(Form, TheBrowsersOwnSaveStoresAndItsDiscardForgets) {
   Settings.Store();
   OpenPort();
