@@ -165,7 +165,7 @@ TEST_F(Form, SecretsStayInsideAndOutliveASave) {
 }
 
 TEST_F(Form, NoCopyOfASecretOutlivesItsUse) {
-  if (!FreedMemoryWatch::CanWatch) GTEST_SKIP();
+  if (!FreedMemoryWatch::CanWatch) GTEST_SKIP() << "only a build with AddressSanitizer knows where a freed block ends";
   const CHAP_CREDENTIALS &Own = Settings.Chap.Initiator, &Theirs = Settings.Chap.Reverse;
   Settings.Chap.Type = CHAP_TYPE::Mutual;
   Settings.Store();
