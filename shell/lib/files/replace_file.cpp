@@ -20,10 +20,22 @@ Result<ShellFile> CreateEmptyFile(const String& Path) {
   return ShellFile{Handle};
 }
 
+// Literal formats, as fetching a message needs memory, and these lines must not be lost.
+void TellWhereContentIs(StringView Target, StringView Refuge) {
+  PrintFormatted(u"The content of '%H%s%N' is kept in '%H%s%N'.\r\n", Target, Refuge);
+}
+
+void TellWhatIsLeftOver(StringView Name) {
+  PrintFormatted(u"'%H%s%N' is no longer needed, but could not be deleted.\r\n", Name);
+}
+
 // Free space as a file system reports it may be wrong, so this takes the room and gives it back.
 Result<> ProveRoom(StringView Target, uint64_t Size, ByteView Filler) {
-  auto Probe = TRY(CreateEmptyFile(TRY(FindUnusedName(Target, u"room"))));
-  Finally Remove{[&] { return Probe.Delete(); }};
+  auto ProbeName = TRY(FindUnusedName(Target, u"room"));
+  auto Probe = TRY(CreateEmptyFile(ProbeName));
+  Finally Remove{[&] {
+    if (!Probe.Delete()) TellWhatIsLeftOver(ProbeName);
+  }};
   for (uint64_t Done = 0; Done < Size; Done += Filler.size())
     TRY(Probe.Write(Filler.first(std::min<uint64_t>(Filler.size(), Size - Done))));
   return Probe.Flush();
@@ -45,15 +57,6 @@ Result<> CopyToNewFile(const File& Source, uint64_t Size, const String& Path, By
   return {};
 }
 
-// Literal formats, as fetching a message needs memory, and these lines must not be lost.
-void TellWhereContentIs(StringView Target, StringView Refuge) {
-  PrintFormatted(u"The content of '%H%s%N' is kept in '%H%s%N'.\r\n", Target, Refuge);
-}
-
-void TellWhatIsLeftOver(StringView Name) {
-  PrintFormatted(u"'%H%s%N' is no longer needed, but could not be deleted.\r\n", Name);
-}
-
 }  // namespace
 
 Result<String> FindUnusedName(StringView Target, StringView Suffix) {
@@ -68,7 +71,7 @@ Result<String> FindUnusedName(StringView Target, StringView Suffix) {
 }
 
 FileReplacement::~FileReplacement() {
-  if (DraftFile && !DraftName.empty()) Ignore(DraftFile.Delete());
+  if (DraftFile && !DraftName.empty() && !DraftFile.Delete()) TellWhatIsLeftOver(DraftName);
 }
 
 Result<FileReplacement> FileReplacement::Begin(StringView Path) {

@@ -9,6 +9,7 @@
 
 namespace {
 
+using testing::HasSubstr;
 using Files = std::map<std::string, std::string>;
 
 Result<> ReplaceFile(StringView Path, ByteView Content) {
@@ -35,6 +36,61 @@ class Replacing : public ShellTest, public testing::WithParamInterface<bool> {
     return Found;
   }
 
+  // From now on, the Nth change that a file of FS0: asks of the medium fails: a creation, a write, a new name or size,
+  // a flush or a deletion. A deletion that fails leaves the file, as a file system warns that it did.
+  void FailNthChange(uint64_t Nth) {
+    ChangesBeforeFault = Nth;
+    Struck = false;
+    EFI_SIMPLE_FILE_SYSTEM_PROTOCOL& FileSystem = Volume();
+    static const auto OpenVolume = FileSystem.OpenVolume;
+    FileSystem.OpenVolume = [](EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* This, EFI_FILE_PROTOCOL** Root) {
+      TRY(OpenVolume(This, Root));
+      Real = **Root;
+      Watch(**Root);
+      return EFI_SUCCESS;
+    };
+  }
+
+  // Whether the fault has struck; none strikes after this.
+  bool ClearChangeFault() {
+    ChangesBeforeFault = 0;
+    return Struck;
+  }
+
+  static inline EFI_FILE_PROTOCOL Real;
+
+ private:
+  static bool Strikes() {
+    if (ChangesBeforeFault == 0 || --ChangesBeforeFault != 0) return false;
+    return Struck = true;
+  }
+
+  static void Watch(EFI_FILE_PROTOCOL& File) {
+    File.Open = [](EFI_FILE_PROTOCOL* This, EFI_FILE_PROTOCOL** Opened, const char16_t* Name, uint64_t Mode,
+                   uint64_t Attributes) {
+      if ((Mode & EFI_FILE_MODE_CREATE) && Strikes()) return EFI_DEVICE_ERROR;
+      TRY(Real.Open(This, Opened, Name, Mode, Attributes));
+      Watch(**Opened);
+      return EFI_SUCCESS;
+    };
+    File.Write = [](EFI_FILE_PROTOCOL* This, size_t* Size, const void* Buffer) {
+      return Strikes() ? EFI_DEVICE_ERROR : Real.Write(This, Size, Buffer);
+    };
+    File.SetInfo = [](EFI_FILE_PROTOCOL* This, const EFI_GUID* Kind, size_t Size, const void* Record) {
+      return Strikes() ? EFI_DEVICE_ERROR : Real.SetInfo(This, Kind, Size, Record);
+    };
+    File.Flush = [](EFI_FILE_PROTOCOL* This) { return Strikes() ? EFI_DEVICE_ERROR : Real.Flush(This); };
+    File.Delete = [](EFI_FILE_PROTOCOL* This) {
+      if (!Strikes()) return Real.Delete(This);
+      Real.Close(This);
+      return EFI_WARN_DELETE_FAILURE;
+    };
+  }
+
+  static inline uint64_t ChangesBeforeFault = 0;
+  static inline bool Struck = false;
+
+ protected:
   // Only where nothing can be renamed may a failure cost the old file, and then the new content must be there.
   void ExpectNothingLost(bool Succeeded, const std::string& New) {
     if (Succeeded) {
@@ -103,6 +159,33 @@ TEST_P(Replacing, LosesNothingWhicheverWriteFails) {
     EXPECT_EQ(Output, HasFile("a.txt") ? "" : "The content of 'a.txt' is kept in 'a.txt.new'.\n");
   };
   EXPECT_GE(SweepLine({"caller replace a.txt one two three", FAULT::FileWrite, [&] { Prepare(); }, Verify}), 3u);
+}
+
+// Each file that is left holds the old or the new content whole, or is named as no longer needed; each but the file
+// itself is named.
+TEST_P(Replacing, LosesNothingWhicheverChangeToTheMediumFails) {
+  const std::string New = "onetwothree";
+  bool Faulted = true;
+  uint64_t Nth = 0;
+  for (; Faulted && !HasFailure(); Faulted = ClearChangeFault()) {
+    SCOPED_TRACE(++Nth);
+    for (auto& [Name, Content] : AllFiles()) std::filesystem::remove(HostPath(Name));
+    Prepare();
+    FailNthChange(Nth);
+    std::string Output = Run("caller replace a.txt one two three");
+    Files Left = AllFiles();
+    for (auto& [Name, Content] : Left) {
+      if (Name != "a.txt") EXPECT_THAT(Output, HasSubstr("'" + Name + "'")) << Name;
+      if (!Output.contains("'" + Name + "' is no longer needed"))
+        EXPECT_THAT(Content, testing::AnyOf("old text", New)) << Name;
+    }
+    if (LastError() == SHELL_SUCCESS) {
+      EXPECT_EQ(Left["a.txt"], New);
+    } else if (!Left.contains("a.txt")) {
+      EXPECT_THAT(Output, HasSubstr("The content of 'a.txt' is kept in"));
+    }
+  }
+  EXPECT_GT(Nth, 4u);
 }
 
 TEST_P(Replacing, LosesNothingWhicheverAllocationFails) {
