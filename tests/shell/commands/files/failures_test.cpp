@@ -43,6 +43,26 @@ class Failing : public FilesTest, public testing::WithParamInterface<bool> {
     }
   }
 
+  // Each file holds a whole content, unless it is named as no longer needed; one that the command made beside those
+  // it was asked for is named; and the source goes only when its copy is whole.
+  void ExpectWholeCopies(const std::string& Command, const std::string& Output) {
+    Tree Files = AllFiles();
+    for (auto& [Name, Content] : Files) Content = Content == Big ? "big" : Content;
+    bool Copied = Files.contains("1/d/small") && Files["1/d/big"] == "big";
+    bool Kept = Files.contains("0/d/big") && Files["0/d/big"] == "big" && Files["0/d/small"] == "small";
+    EXPECT_TRUE(Kept || (Command == "mv" && Copied));
+    if (LastError() == SHELL_SUCCESS) EXPECT_TRUE(Copied && (Command == "mv" ? !Files.contains("0/d/big") : Kept));
+    // The file that was there is replaced only by a whole new one.
+    EXPECT_TRUE(std::ranges::any_of(
+        Files, [](auto& File) { return File.first[0] == '1' && (File.second == "old" || File.second == "big"); }));
+    for (auto& [Name, Content] : Files) {
+      std::string Item = Name.substr(Name.rfind('/') + 1);
+      if (Name[0] == '0' || Output.contains(Item + "' is no longer needed")) continue;
+      EXPECT_THAT(Content, testing::AnyOf("old", "big", "small")) << Name;
+      if (Name != "1/d/big" && Name != "1/d/small") EXPECT_THAT(Output, HasSubstr(Item + "'")) << Name;
+    }
+  }
+
   // Takes two writes, and no two of its blocks are alike.
   const std::string Big = [] {
     std::string Numbers;
@@ -68,6 +88,42 @@ TEST_P(Failing, WhicheverWriteFails) {
       EXPECT_EQ(LastError() != SHELL_SUCCESS, Struck);
       EXPECT_THAT(Output, EndsWith(Struck ? "': IO Error \n" : "- [ok]\n"));
       ExpectNothingLost(Command, Output);
+    }
+    EXPECT_GT(Nth, 3u);
+  }
+}
+
+// Beside the writes of content: each new name, size or attribute, each flush and each deletion of a file.
+TEST_P(Failing, WhicheverOtherChangeFails) {
+  static uint64_t Left;
+  static bool Struck;
+  static constexpr auto Strikes = [] {
+    if (Left == 0 || --Left != 0) return false;
+    return Struck = true;
+  };
+  StartShell();
+  for (const std::string& Command : Commands) {
+    uint64_t Nth = 0;
+    for (Struck = true; Struck && !HasFailure();) {
+      SCOPED_TRACE(Command + ", change " + std::to_string(++Nth));
+      Prepare();
+      Left = Nth;
+      Struck = false;
+      Tamper([](EFI_FILE_PROTOCOL& File) {
+        File.SetInfo = [](EFI_FILE_PROTOCOL* This, const EFI_GUID* Kind, size_t Size, const void* Record) {
+          return Strikes() ? EFI_DEVICE_ERROR : Real.SetInfo(This, Kind, Size, Record);
+        };
+        File.Flush = [](EFI_FILE_PROTOCOL* This) { return Strikes() ? EFI_DEVICE_ERROR : Real.Flush(This); };
+        File.Delete = [](EFI_FILE_PROTOCOL* This) {
+          if (!Strikes()) return Real.Delete(This);
+          Real.Close(This);
+          return EFI_WARN_DELETE_FAILURE;
+        };
+      });
+      std::string Output = Transfer(Command);
+      Tamper({});
+      EXPECT_TRUE(Struck || LastError() == SHELL_SUCCESS);
+      ExpectWholeCopies(Command, Output);
     }
     EXPECT_GT(Nth, 3u);
   }
