@@ -9,7 +9,8 @@ inline constexpr uint64_t CopyBufferSize = uint64_t{1024} * 1024;
 // A name beside the target's that no file has: NAME.SUFFIX, or that with a number behind it.
 Result<String> FindUnusedName(StringView Target, StringView Suffix);
 
-// Begin, Write as often as needed, Commit. Dropped before that, or after a failure, it takes back what it wrote.
+// Begin, Write as often as needed, Commit. Dropped before that, or after a failure, it takes back what it wrote, and
+// names any file of its own that it could not delete.
 class FileReplacement {
  public:
   FileReplacement(FileReplacement&&) = default;
