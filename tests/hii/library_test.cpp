@@ -79,6 +79,16 @@ TEST_F(Hii, ASpliceStopsAtTheNextFormAndAtBrokenOpcodes) {
     auto List = ListOf(Ifr::Join(Opening, EFI_IFR_OP_HEADER{EFI_IFR_TEXT_OP, Length}, End), Old);
     EXPECT_EQ(SplicePackageList(List, {nullptr, 1, ListLabel}, New).Status(), EFI_NOT_FOUND) << +Length;
   }
+
+  // A package in front of the forms that is shorter than its header, or longer than the list, ends the walk there.
+  constexpr auto Forms = ListOf(Ifr::Join(Opening, Old, End), Old);
+  for (uint32_t Length : {0u, 3u, uint32_t{sizeof Forms}}) {
+    std::vector<uint8_t> List{Forms.begin(), Forms.end()};
+    uint32_t Header = Length | uint32_t{EFI_HII_PACKAGE_STRINGS} << 24;
+    ByteView Broken = BytesOf(Header);
+    List.insert(List.begin() + sizeof(EFI_HII_PACKAGE_LIST_HEADER), Broken.begin(), Broken.end());
+    EXPECT_EQ(SplicePackageList(List, {nullptr, 1, ListLabel}, New).Status(), EFI_NOT_FOUND) << Length;
+  }
 }
 
 TEST_F(Hii, FormSetsAreFoundWithTheirClasses) {
