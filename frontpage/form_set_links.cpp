@@ -7,10 +7,11 @@
 namespace {
 
 // Language by language, so that the menu follows a change of language at once.
-Result<EFI_STRING_ID> CopyString(FormSet& Menu, EFI_HII_HANDLE Source, EFI_STRING_ID Id, EFI_STRING_ID Missing) {
+Result<EFI_STRING_ID> CopyString(StringPool& Pool, EFI_HII_HANDLE Source, EFI_STRING_ID Id, EFI_STRING_ID Missing) {
   auto* Strings = TRY(LocateProtocol<EFI_HII_STRING_PROTOCOL>());
+  FormSet& Menu = Pool.Forms();
   auto Languages = TRY(ListHiiPackageLanguages(Menu.HiiHandle()));
-  EFI_STRING_ID Copy = TRY(Menu.AddString({}));
+  EFI_STRING_ID Copy = TRY(Pool.Add({}));
   for (AsciiView Rest = Languages; !Rest.empty();) {
     auto Language = TRY(AsciiString::From(TakeField(Rest, ';')));
     auto Text = GetHiiStringBestLanguage(Source, Id, Language);
@@ -38,11 +39,11 @@ Result<String> GetHiiDriverPathText(EFI_HII_HANDLE Handle) {
   return Path ? DevicePathToText(*Path) : EFI_NOT_FOUND;
 }
 
-Result<> AppendFormSetLink(OPCODE_BUFFER& Opcodes, FormSet& Menu, EFI_QUESTION_ID Question, EFI_HII_HANDLE Handle,
+Result<> AppendFormSetLink(OPCODE_BUFFER& Opcodes, StringPool& Strings, EFI_QUESTION_ID Question, EFI_HII_HANDLE Handle,
                            const FORM_SET_SUMMARY& Target, EFI_STRING_ID Missing) {
-  EFI_STRING_ID Title = TRY(CopyString(Menu, Handle, Target.Title, Missing));
-  EFI_STRING_ID Help = TRY(CopyString(Menu, Handle, Target.Help, Missing));
+  EFI_STRING_ID Title = TRY(CopyString(Strings, Handle, Target.Title, Missing));
+  EFI_STRING_ID Help = TRY(CopyString(Strings, Handle, Target.Help, Missing));
   auto PathText = GetHiiDriverPathText(Handle);
-  EFI_STRING_ID Path = PathText.Status() == EFI_NOT_FOUND ? 0 : TRY(Menu.AddString(TRY(PathText)));
+  EFI_STRING_ID Path = PathText.Status() == EFI_NOT_FOUND ? 0 : TRY(Strings.Add(TRY(PathText)));
   return AppendRefToFormSetOpcode(Opcodes, {Question, Title, Help}, Target.Guid, Path);
 }

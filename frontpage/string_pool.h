@@ -8,6 +8,8 @@ class StringPool {
  public:
   explicit StringPool(FormSet& Owner) : Owner(Owner) {}
 
+  FormSet& Forms() const { return Owner; }
+
   // Begins a new build.
   void Rewind() { Used = 0; }
 

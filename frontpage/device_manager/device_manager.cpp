@@ -92,8 +92,8 @@ Result<Vector<SETUP_FORM_SET>> CollectSetupFormSets() {
   return Found;
 }
 
-Result<> AppendLink(OPCODE_BUFFER& Opcodes, FormSet& Menu, const SETUP_FORM_SET& Target) {
-  return AppendFormSetLink(Opcodes, Menu, Target.Question, Target.Handle, Target.Summary, MissingString);
+Result<> AppendLink(OPCODE_BUFFER& Opcodes, StringPool& Strings, const SETUP_FORM_SET& Target) {
+  return AppendFormSetLink(Opcodes, Strings, Target.Question, Target.Handle, Target.Summary, MissingString);
 }
 
 }  // namespace
@@ -111,11 +111,12 @@ EFI_STATUS DeviceManager::Callback(EFI_BROWSER_ACTION Action, EFI_QUESTION_ID Qu
 }
 
 Result<> DeviceManager::BuildMainForm() {
+  MainStrings.Rewind();
   OPCODE_BUFFER Opcodes;
   bool HasNetworkEntry = false;
   for (const SETUP_FORM_SET& Target : TRY(CollectSetupFormSets())) {
     if (Target.MacTexts.empty()) {
-      TRY(AppendLink(Opcodes, *this, Target));
+      TRY(AppendLink(Opcodes, MainStrings, Target));
     } else if (!std::exchange(HasNetworkEntry, true)) {
       TRY(AppendOpcode(
           Opcodes, Ifr::Ref({NetworkListQuestion, NetworkListTitle, NetworkListHelp, Ifr::Callback}, NetworkListForm)));
@@ -142,8 +143,9 @@ Result<> DeviceManager::BuildNetworkList() {
 
 Result<> DeviceManager::BuildNetworkDeviceForm(const String& MacText) {
   TRY(SetString(DeviceTitle, TRY(Format("%s %s", TRY(LookupString(DeviceTitleHead)), MacText))));
+  DeviceStrings.Rewind();
   OPCODE_BUFFER Opcodes;
   for (const SETUP_FORM_SET& Target : TRY(CollectSetupFormSets()))
-    if (Target.MacTexts.Contains(MacText)) TRY(AppendLink(Opcodes, *this, Target));
+    if (Target.MacTexts.Contains(MacText)) TRY(AppendLink(Opcodes, DeviceStrings, Target));
   return Splice(NetworkDeviceForm, LabelOf(NetworkDeviceForm), Opcodes);
 }

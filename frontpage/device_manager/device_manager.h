@@ -18,5 +18,8 @@ class DeviceManager : public FormSet {
   Result<> BuildNetworkDeviceForm(const String& MacText);
 
   Vector<String> NetworkDevices;  // the MAC texts, as the list shows them
+  // The user comes back from a form set to the form that links to it, so each form has strings of its own.
+  StringPool MainStrings{*this};
   StringPool ListStrings{*this};
+  StringPool DeviceStrings{*this};
 };

@@ -97,9 +97,10 @@ Result<String> FrontPage::NameOfLanguage(const AsciiString& Code) const {
 
 Result<> FrontPage::AppendMenus(OPCODE_BUFFER& Opcodes) {
   EFI_QUESTION_ID Question = FirstMenuQuestion;
+  MenuStrings.Rewind();
   for (EFI_HII_HANDLE Handle : TRY(CollectHiiHandles()))
     if (auto Menu = FindFormSetByClassGuid(Handle, FRONT_PAGE_CLASS_GUID))
-      TRY(AppendFormSetLink(Opcodes, *this, Question++, Handle, *Menu, MissingString));
+      TRY(AppendFormSetLink(Opcodes, MenuStrings, Question++, Handle, *Menu, MissingString));
   return {};
 }
 

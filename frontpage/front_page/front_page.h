@@ -1,7 +1,7 @@
 // The form that Foyer shows first: the banner, the language, the other menus, and the ways out.
 #pragma once
 
-#include "hii/form_set.h"
+#include "frontpage/string_pool.h"
 
 class FrontPage final : public FormSet {
  public:
@@ -23,4 +23,5 @@ class FrontPage final : public FormSet {
 
   Vector<AsciiString> Languages;
   uint8_t CurrentLanguage = 0;
+  StringPool MenuStrings{*this};
 };

@@ -79,7 +79,8 @@ Result<> MaintenancePages::CollectGuestFormSets() {
   OPCODE_BUFFER Links;
   for (EFI_HII_HANDLE Handle : TRY(CollectHiiHandles())) {
     auto Guest = FindFormSetByClassGuid(Handle, BOOT_MAINTENANCE_CLASS_GUID);
-    if (Guest.Status() != EFI_NOT_FOUND) TRY(AppendFormSetLink(Links, Forms, 0, Handle, TRY(Guest), MissingString));
+    if (Guest.Status() != EFI_NOT_FOUND)
+      TRY(AppendFormSetLink(Links, GuestStrings, 0, Handle, TRY(Guest), MissingString));
   }
   GuestLinks = std::move(Links);
   return {};

@@ -40,6 +40,7 @@ class MaintenancePages {
   Vector<DevicePath> HandlePaths;
 
   // The user comes back to the main page and to a list, so the pages behind them must leave their strings alone.
+  StringPool GuestStrings{Forms};
   StringPool MainStrings{Forms};
   StringPool ListStrings{Forms};
   StringPool PageStrings{Forms};

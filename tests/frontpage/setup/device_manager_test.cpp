@@ -3,6 +3,7 @@
 #include "firmware/host/network/simulated_wire.h"
 #include "frontpage/device_manager_text.h"
 #include "hii/form_set.h"
+#include "platform/base/hii_reader.h"
 #include "platform/uefi/ip4.h"
 #include "platform/uefi/pci_io.h"
 #include "tests/frontpage/setup/setup_test.h"
@@ -21,6 +22,18 @@ constexpr auto SetupForms = Ifr::Package(SampleForms(std::array{SampleGuid, EFI_
 constexpr auto GuestForms = Ifr::Package(SampleForms("B2DEDC91-D59F-48D2-898A-12490C74A4E0"_guid));
 constexpr FORM_SET_DECLARATION SetupSample{SampleGuid, SampleGuid, SetupForms, DeviceManagerText::Messages};
 constexpr FORM_SET_DECLARATION GuestSample{SampleGuid, SampleGuid, GuestForms, DeviceManagerText::Messages};
+
+constexpr EFI_GUID DeviceManagerGuid = "3EBFA8E6-511D-4B5B-A95F-FB38260F1C27"_guid;
+
+// Of the package list of a form set, as the HII database holds it now.
+size_t PackageListSize(const EFI_GUID& FormSet) {
+  auto* Database = *LocateProtocol<EFI_HII_DATABASE_PROTOCOL>();
+  for (EFI_HII_HANDLE Handle : *ListPackageLists(*Database, EFI_HII_PACKAGE_TYPE_ALL)) {
+    auto List = *ExportPackageList(*Database, Handle);
+    if (ReadAt<EFI_HII_PACKAGE_LIST_HEADER>(List)->PackageListGuid == FormSet) return List.size();
+  }
+  return 0;
+}
 
 struct SAMPLE : FormSet {
   using FormSet::FormSet;
@@ -48,8 +61,19 @@ TEST_F(DeviceManager, ListsSetupFormSetsAndGathersThoseOfAPciFunctionUnderItsPor
   Walk({"Network Device List", "MAC:00:11:22:33:44:AB", "Devices List"});
   EXPECT_EQ(User.Title(), "Missing String");
 
+  // A page that is entered again and again writes its strings over those of the last time.
+  User.Back();
+  User.Back();
+  size_t Size = PackageListSize(DeviceManagerGuid);
+  for (int Visit = 0; Visit < 3; ++Visit) {
+    User.Select("MAC:00:11:22:33:44:AB");
+    EXPECT_THAT(User.Rows(), ElementsAre("Devices List"));
+    User.Back();
+  }
+  EXPECT_EQ(PackageListSize(DeviceManagerGuid), Size);
+
   // The form set of the other class has asked for a place in the boot maintenance manager.
-  for (int Step = 0; Step < 4; ++Step) User.Back();
+  for (int Step = 0; Step < 2; ++Step) User.Back();
   Walk({"Boot Maintenance Manager", "Devices List"});
   EXPECT_EQ(User.Title(), "Missing String");
 }
