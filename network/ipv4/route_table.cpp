@@ -30,15 +30,20 @@ const IP4_ROUTE_ENTRY* RouteTable::FindBestRoute(uint32_t Destination) const {
   return Chained && (!Own || Chained->Mask > Own->Mask) ? Chained : Own;
 }
 
+bool RouteTable::HoldsRoute(const IP4_ROUTE_ENTRY& Route) const {
+  return Routes.Contains(Route) || (Next && Next->HoldsRoute(Route));
+}
+
 Result<uint32_t> RouteTable::FindRouteForDestination(uint32_t Destination, uint32_t Source) {
   CacheBucket& Bucket = BucketOf(Destination, Source);
   IP4_ROUTE_CACHE_ENTRY Entry;
-  if (auto* Cached = SearchRouteCache(Destination, Source)) {
-    Entry = Bucket.Take(Cached - Bucket.begin());
-  } else if (auto* Route = FindBestRoute(Destination)) {
+  auto* Cached = SearchRouteCache(Destination, Source);
+  if (Cached) Entry = Bucket.Take(Cached - Bucket.begin());
+  // The route may have left a table further along the chain, which cannot reach this cache.
+  if (!Cached || !HoldsRoute(Entry.Origin)) {
+    auto* Route = FindBestRoute(Destination);
+    if (!Route) return EFI_NOT_FOUND;
     Entry = {Destination, Source, Route->Gateway != 0 ? Route->Gateway : Destination, *Route};
-  } else {
-    return EFI_NOT_FOUND;
   }
   Bucket.Truncate(BucketCapacity - 1);
   Ignore(Bucket.Insert(0, Entry));  // the answer holds without the cache

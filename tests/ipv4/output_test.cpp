@@ -119,6 +119,11 @@ TEST_F(Ip4Output, TheLongestPrefixWinsAcrossBothTables) {
 
   EXPECT_OK(User.Send({10, 0, 2, 255}));
   EXPECT_EQ(TakeSent().at(0).NextHop, EthernetBroadcast);
+
+  // The instance's own cache does not outlast a gateway of the service's table.
+  EXPECT_EQ(NextHop(FarAway), 2);
+  EXPECT_OK(Set(Ip4Config2DataTypeGateway, EFI_IPv4_ADDRESS{10, 0, 2, 7}));
+  EXPECT_EQ(NextHop(FarAway), 7);
   EXPECT_OK(Config().SetData(&Config(), Ip4Config2DataTypeGateway, 0, nullptr));
   EXPECT_EQ(User.Send(FarAway), EFI_NOT_FOUND);
 }
