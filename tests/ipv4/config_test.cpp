@@ -242,6 +242,20 @@ TEST_F(Ip4Form, RefusesWhatIsUnfitAndSavesTheRest) {
   EXPECT_EQ(User.Value("Local DNS Servers"), "[8.8.8.8 1.1.1.1]");
 }
 
+TEST_F(Ip4Form, AGatewayOfZerosMeansNone) {
+  SetStaticAddress();
+  Open();
+  User.Set("Local Gateway", "0.0.0.0");
+  User.Select("Save Changes and Exit");
+  EXPECT_FALSE(IsWaiting()) << ScreenText();
+  EXPECT_THAT(Get(Gateways), IsEmpty());
+  EXPECT_EQ(Address(), Ours);
+
+  Open();
+  EXPECT_EQ(User.Value("Local IP Address"), "[10.0.2.15]");
+  EXPECT_EQ(User.Value("Local Gateway"), "[0.0.0.0]");
+}
+
 TEST_F(Ip4Form, TheDnsFieldHoldsWholeAddressesAndNeedsNoTerminator) {
   SetStaticAddress();
   ASSERT_OK(Set(Dns, Frame(40 * 4, 200)));

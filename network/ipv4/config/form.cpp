@@ -20,6 +20,7 @@ constexpr uint8_t MinAddressLength = 7;
 constexpr uint8_t MaxAddressLength = Ipv4TextSize - 1;
 constexpr uint8_t MaxListLength = std::extent_v<decltype(NVDATA::DnsAddress)>;
 constexpr size_t MaxTitleLength = 63;
+constexpr EFI_IPv4_ADDRESS NoGateway{};  // how the field says that the subnet is all there is
 
 enum : EFI_QUESTION_ID {
   ConfiguredQuestion = 0x100,
@@ -139,10 +140,10 @@ IP4_CONFIG2_IFR_NVDATA Ip4Form::DescribeSettings() const {
   if (!Interface.IsConfigured()) return {};
 
   NVDATA Form{.Configure = 1, .DhcpEnable = Config.Policy() == Ip4Config2PolicyDhcp};
-  if (Form.DhcpEnable || Config.Gateways().size() != 1) return Form;
+  if (Form.DhcpEnable || Config.Gateways().size() > 1) return Form;
   FormatIpv4Address(ToAddress(Interface.Address()), Form.StationAddress);
   FormatIpv4Address(ToAddress(Interface.Mask()), Form.SubnetMask);
-  FormatIpv4Address(Config.Gateways().front(), Form.GatewayAddress);
+  FormatIpv4Address(Config.Gateways().empty() ? NoGateway : Config.Gateways().front(), Form.GatewayAddress);
   FormatAddressList(Config.DnsServers(), Form.DnsAddress);
   return Form;
 }
@@ -162,7 +163,7 @@ Result<> Ip4Form::ApplyIpv4FormSettings(const NVDATA& Form) {
 
   TRY(Config.Set(Ip4Config2DataTypePolicy, BytesOf(Ip4Config2PolicyStatic)));
   TRY(Config.Set(Ip4Config2DataTypeManualAddress, BytesOf(Manual)));
-  TRY(Config.Set(Ip4Config2DataTypeGateway, BytesOf(Gateway)));
+  TRY(Config.Set(Ip4Config2DataTypeGateway, Gateway == NoGateway ? ByteView{} : BytesOf(Gateway)));
   return Servers.empty() ? EFI_SUCCESS : Config.Set(Ip4Config2DataTypeDnsServer, BytesOf(Servers));
 }
 
