@@ -81,6 +81,20 @@ TEST_F(Ip4Config, StaticSettingsLastInAVariableOfAFixedLayout) {
   EXPECT_THAT(Get(Gateways), IsEmpty());
 }
 
+TEST_F(Ip4Config, ANewAddressKeepsTheGatewaysThatStillFit) {
+  SetStaticAddress();
+  Frame RoutesBefore = Routes();
+  ASSERT_OK(Set(Manual, EFI_IP4_CONFIG2_MANUAL_ADDRESS{{10, 0, 2, 16}, StationMask}));
+  EXPECT_THAT(Get(Gateways), ElementsAre(10, 0, 2, 2));
+  EXPECT_EQ(Routes(), RoutesBefore);
+
+  // Under this mask the gateway is a subnet's own address.
+  ASSERT_OK(Set(Gateways, EFI_IPv4_ADDRESS{10, 0, 2, 128}));
+  ASSERT_OK(Set(Manual, EFI_IP4_CONFIG2_MANUAL_ADDRESS{Ours, {255, 255, 255, 128}}));
+  EXPECT_THAT(Get(Gateways), IsEmpty());
+  EXPECT_THAT(Routes(), ElementsAre(10, 0, 2, 0, 255, 255, 255, 128, 0, 0, 0, 0));
+}
+
 TEST_F(Ip4Config, ACorruptVariableGivesWayToTheDefaults) {
   Frame WrongSum = PolicyOnly(1);
   WrongSum[0] ^= 1;

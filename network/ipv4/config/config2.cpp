@@ -134,8 +134,23 @@ Result<> Ip4Config2::SetManualAddress(ByteView Data) {
   Item.Status = EFI_NOT_READY;
   Service.Reconfigure = true;
   Item.Status = Service.SetDefaultInterfaceAddress(ToNumber(Address), ToNumber(Mask)).Status();
-  if (Failed(Item.Status)) Item.Data = {};
+  if (Failed(Item.Status)) {
+    Item.Data = {};
+  } else {
+    ReapplyGateways();
+  }
   return Item.Status;
+}
+
+// A new address comes with a new route table. The gateways go into it again where they still fit, as they would at
+// the next start, so that the item never names a gateway that is not in use.
+void Ip4Config2::ReapplyGateways() {
+  IP4_CONFIG2_DATA_ITEM& Item = Items[Ip4Config2DataTypeGateway];
+  if (Item.Data.empty()) return;
+  auto Stored = Bytes::From(Item.Data);
+  if (Stored && SetGateways(*Stored)) return;
+  Item.Store({});
+  Item.SignalWatchers();
 }
 
 Result<> Ip4Config2::SetGateways(ByteView Data) {

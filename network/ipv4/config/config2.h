@@ -67,6 +67,7 @@ class Ip4Config2 : public EFI_IP4_CONFIG2_PROTOCOL {
   Result<> SetPolicy(ByteView Data);
   Result<> SetManualAddress(ByteView Data);
   Result<> SetGateways(ByteView Data);
+  void ReapplyGateways();
   Result<> SetDnsServerList(ByteView Data);
 
   Result<> BeginDhcpConfiguration();
