@@ -30,21 +30,18 @@ const IP4_ROUTE_ENTRY* RouteTable::FindBestRoute(uint32_t Destination) const {
   return Chained && (!Own || Chained->Mask > Own->Mask) ? Chained : Own;
 }
 
-bool RouteTable::HoldsRoute(const IP4_ROUTE_ENTRY& Route) const {
-  return Routes.Contains(Route) || (Next && Next->HoldsRoute(Route));
-}
-
 Result<uint32_t> RouteTable::FindRouteForDestination(uint32_t Destination, uint32_t Source) {
   CacheBucket& Bucket = BucketOf(Destination, Source);
   IP4_ROUTE_CACHE_ENTRY Entry;
   auto* Cached = SearchRouteCache(Destination, Source);
   if (Cached) Entry = Bucket.Take(Cached - Bucket.begin());
-  // The route may have left a table further along the chain, which cannot reach this cache.
-  if (!Cached || !HoldsRoute(Entry.Origin)) {
-    auto* Route = FindBestRoute(Destination);
-    if (!Route) return EFI_NOT_FOUND;
+
+  // Any table along the chain may have changed since, and none of them can reach this cache. So a cached next hop,
+  // which a redirect may have changed, holds only while its route is still the best.
+  auto* Route = FindBestRoute(Destination);
+  if (!Route) return EFI_NOT_FOUND;
+  if (!Cached || Entry.Origin != *Route)
     Entry = {Destination, Source, Route->Gateway != 0 ? Route->Gateway : Destination, *Route};
-  }
   Bucket.Truncate(BucketCapacity - 1);
   Ignore(Bucket.Insert(0, Entry));  // the answer holds without the cache
   return Entry.NextHop;

@@ -21,13 +21,13 @@ class RouteTable : public Shareable {
   // Makes room, so that inserting this many more routes cannot run out of memory.
   Result<> Reserve(size_t More) { return Routes.Reserve(Routes.size() + More); }
 
-  // EFI_ACCESS_DENIED for a route that is there already. Next hops that are cached stay as they are.
+  // EFI_ACCESS_DENIED for a route that is there already.
   Result<> InsertRoute(IP4_ROUTE_ENTRY Route);
 
   // Forgets the next hops that this table drew from the route, too.
   Result<> RemoveRoute(IP4_ROUTE_ENTRY Route);
 
-  // The next hop by the longest prefix along the chain, or EFI_NOT_FOUND. A cached one holds while its route does.
+  // The next hop by the longest prefix along the chain, or EFI_NOT_FOUND. A cached one holds while its route is best.
   Result<uint32_t> FindRouteForDestination(uint32_t Destination, uint32_t Source);
 
   // Changes a cached next hop, if it is OldHop.
@@ -51,7 +51,6 @@ class RouteTable : public Shareable {
 
   CacheBucket& BucketOf(uint32_t Destination, uint32_t Source) { return Cache[(Destination ^ Source) % BucketCount]; }
   IP4_ROUTE_CACHE_ENTRY* SearchRouteCache(uint32_t Destination, uint32_t Source);
-  bool HoldsRoute(const IP4_ROUTE_ENTRY& Route) const;
   const IP4_ROUTE_ENTRY* FindBestRoute(uint32_t Destination) const;
 
   Vector<IP4_ROUTE_ENTRY> Routes;  // the longest prefix first, and the newest first among equals
