@@ -14,12 +14,7 @@ constexpr size_t LinkBufferSize = 2048;
 
 // Raw data is the datagram with its header.
 Result<PacketBuffer> JoinHeaderAndData(const IP4_RECEIVED_PACKET& Packet) {
-  IP4_HEADER Header = Packet.Header;
-  if (Header.HasMoreFragments()) {  // the header of a reassembled datagram is still its first fragment's
-    Header.Fragment = 0;
-    Header = Header.SealedFor(Packet.Data.size());
-  }
-  PACKET_FRAGMENT Parts[] = {FragmentOf(Header.Wire()), FragmentOf(Packet.Data.Data())};
+  PACKET_FRAGMENT Parts[] = {FragmentOf(Packet.Header.Wire()), FragmentOf(Packet.Data.Data())};
   return PacketView{Parts}.Duplicate();
 }
 

@@ -58,7 +58,11 @@ Result<IP4_RECEIVED_PACKET> IP4_REASSEMBLY_ENTRY::Join() const {
 
   auto Whole = TRY(AllocatePacketBuffer(TotalLength));
   for (const PIECE& Piece : Pieces) CopyBytes(Whole.Data().subspan(Piece.Start), Piece.Data.Data());
-  return IP4_RECEIVED_PACKET{Header, std::move(Whole), CastType};
+
+  // The first fragment's header, as if the datagram had come whole.
+  IP4_HEADER Joined = Header;
+  Joined.Fragment = 0;
+  return IP4_RECEIVED_PACKET{Joined.SealedFor(TotalLength), std::move(Whole), CastType};
 }
 
 Result<IP4_RECEIVED_PACKET> ReassemblyTable::Reassemble(const IP4_RECEIVED_PACKET& Fragment) {

@@ -156,6 +156,11 @@ TEST_F(Ip4Input, ReassemblesFragmentsHoweverTheyOverlap) {
       InjectFragment(Id, 8 * Row.find_first_not_of(' '), Expand(Row), Row.ends_with('$'));
     auto Received = User.TakeReceived();
     EXPECT_EQ(Received.empty() ? Frame{} : Received[0].Data, Expand(Whole)) << "case " << Id;
+    if (!Received.empty()) {  // and its header is that of the whole datagram
+      EXPECT_EQ(Received[0].Header.TotalLength, sizeof(INTERNET_HEADER) + Received[0].Data.size()) << "case " << Id;
+      EXPECT_EQ(Received[0].Header.Fragmentation, 0) << "case " << Id;
+      EXPECT_EQ(InternetChecksum(BytesOf(Received[0].Header)), 0) << "case " << Id;
+    }
     ++Id;
   }
 }
