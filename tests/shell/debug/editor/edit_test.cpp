@@ -227,30 +227,39 @@ TEST_F(Edit, FailsWhenItCannotLoadOrHasNoKeys) {
 
 TEST_F(Edit, AFailedSaveKeepsTheOldFileAndTheEditor) {
   const std::string Old(70'000, 'o');
-  for (bool CanRename : {true, false}) {
-    auto Prepare = [&] {
-      Volume().Limits.CanRenameAndShorten = CanRename;
-      Open(Old);
-      Keys("x^q");
-    };
-    auto Verify = [&](bool Struck) {
-      if (IsEditing()) {
-        EXPECT_TRUE(Struck && IsModified());
-        EXPECT_THAT(Bar(), EndsWith("File Failed"));
-        if (ScreenText().contains("is kept in 'a.txt.new'")) {
-          EXPECT_EQ(FileContent("a.txt.new"), "x" + Old);
-        } else {
-          EXPECT_EQ(FileContent(ScreenText().contains("is kept in") ? "a.txt.old" : "a.txt"), Old);
+  struct CASE {
+    std::string Line, Typed, Saved, FirstRow;
+    size_t LeastStrikes;  // a fault in each write once, and from each on
+  };
+  for (auto [Line, Typed, Saved, FirstRow, LeastStrikes] : {
+           CASE{"edit a.txt", "x", "x" + Old, "x" + Old.substr(0, 79), 4},
+           {"hexedit a.txt", "78", "x" + Old.substr(1), "00000000 78 6F 6F", 2},
+       })
+    for (bool CanRename : {true, false}) {
+      auto Prepare = [&] {
+        Volume().Limits.CanRenameAndShorten = CanRename;
+        PutFile("a.txt", Old);
+        Restart(Line);
+        Keys(Typed + "^q");
+      };
+      auto Verify = [&](bool Struck) {
+        if (IsEditing()) {
+          EXPECT_TRUE(Struck && IsModified());
+          EXPECT_THAT(Bar(), EndsWith("File Failed"));
+          if (ScreenText().contains("is kept in 'a.txt.new'")) {
+            EXPECT_EQ(FileContent("a.txt.new"), Saved);
+          } else {
+            EXPECT_EQ(FileContent(ScreenText().contains("is kept in") ? "a.txt.old" : "a.txt"), Old);
+          }
+          Keys("{Home}");
+          EXPECT_THAT(ScreenRow(1), StartsWith(FirstRow));
+          Keys("^qy");
         }
-        Keys("{Home}");
-        EXPECT_EQ(ScreenRow(1), "x" + Old.substr(0, 79));
-        Keys("^qy");
-      }
-      EXPECT_EQ(FileContent("a.txt"), "x" + Old);
-      LeaveShell();
-    };
-    EXPECT_GT(SweepFaults({FAULT::FileWrite, Prepare, [&] { Keys("y"); }, Verify}), 2);
-  }
+        EXPECT_EQ(FileContent("a.txt"), Saved);
+        LeaveShell();
+      };
+      EXPECT_GE(SweepFaults({FAULT::FileWrite, Prepare, [&] { Keys("y"); }, Verify}), LeastStrikes) << Line;
+    }
 }
 
 TEST_F(Edit, LackOfMemoryLosesNoText) {
