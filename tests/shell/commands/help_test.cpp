@@ -63,6 +63,22 @@ TEST_F(Help, EveryCommandHasAWholeManualPage) {
   }
 }
 
+TEST_F(Help, ListsTheSixtyFiveBuiltInCommandsBesideElevenAliases) {
+  EXPECT_EQ(ListedCommands(),
+            (std::vector<std::string>{
+                "alias",      "attrib",   "bcfg",    "cd",         "cls",    "comp",        "connect",       "cp",
+                "date",       "dblk",     "devices", "devtree",    "dh",     "disconnect",  "dmem",          "dmpstore",
+                "drivers",    "drvcfg",   "drvdiag", "echo",       "edit",   "eficompress", "efidecompress", "else",
+                "endfor",     "endif",    "exit",    "for",        "getmtc", "goto",        "help",          "hexedit",
+                "if",         "ifconfig", "load",    "loadpcirom", "ls",     "map",         "memmap",        "mkdir",
+                "mm",         "mode",     "mv",      "openinfo",   "parse",  "pause",       "pci",           "ping",
+                "reconnect",  "reset",    "rm",      "sermode",    "set",    "setsize",     "setvar",        "shift",
+                "smbiosview", "stall",    "time",    "timezone",   "touch",  "type",        "unload",        "ver",
+                "vol"}));
+  EXPECT_EQ(Words(Run("alias")),
+            "cat:type cd..:cd .. cd\\:cd \\ copy:cp del:rm dir:ls md:mkdir mem:dmem mount:map move:mv ren:mv");
+}
+
 TEST_F(Help, ListsAllCommandsInOrder) {
   StartShell();
   DRIVER_COMMAND Added{u"Eject", u".TH Eject 0 \"title\"\r\n.SH NAME\r\nOpens the tray.\r\n"};
