@@ -1,7 +1,7 @@
 // Foyer as its user sees it, through the real form browser: the banner, the languages, the boot menu and the ways out.
 #include "firmware/host/smbios_table.h"
-#include "firmware/services/launch_options.h"
 #include "platform/base/language.h"
+#include "platform/image/launch_options.h"
 #include "platform/uefi/form_browser_extension.h"
 #include "platform/uefi/graphics_output.h"
 #include "platform/uefi/hii.h"

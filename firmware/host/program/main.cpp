@@ -18,8 +18,8 @@
 #include "firmware/host/storage/file_disk.h"
 #include "firmware/host/storage/folder_volume.h"
 #include "firmware/host/text.h"
-#include "firmware/services/launch_options.h"
 #include "platform/base/format.h"
+#include "platform/image/launch_options.h"
 #include "platform/uefi/image.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "firmware/host/network/tap_wire.h"
 #include "firmware/host/network/user_network.h"
 #include "firmware/host/storage/file_disk.h"
-#include "firmware/services/launch_options.h"
+#include "platform/image/launch_options.h"
 
 namespace {
 

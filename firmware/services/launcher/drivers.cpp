@@ -1,11 +1,11 @@
 #include "firmware/services/launcher/drivers.h"
 
-#include "firmware/services/launch_options.h"
 #include "firmware/services/platform/database_builder.h"
 #include "firmware/services/platform/firmware_volume.h"
 #include "firmware/services/platform/hob_list.h"
 #include "platform/base/file.h"
 #include "platform/base/format.h"
+#include "platform/image/launch_options.h"
 #include "platform/uefi/hob.h"
 #include "platform/uefi/image.h"
 

@@ -1,6 +1,5 @@
 // The launcher, the one boot path of both machines: installs the stand-ins, starts the drivers, connects the
 // controllers, runs the Shell or Foyer, and powers off with its exit code.
-#include "firmware/services/launch_options.h"
 #include "firmware/services/launcher/drivers.h"
 #include "firmware/services/launcher/foyer_setup.h"
 #include "firmware/services/launcher/stand_ins.h"
@@ -9,6 +8,7 @@
 #include "platform/base/format.h"
 #include "platform/base/protocol.h"
 #include "platform/image/entry.h"
+#include "platform/image/launch_options.h"
 #include "platform/uefi/image.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // An application that sets the variable behind token 1 of the launcher's configuration database.
-#include "firmware/services/launch_options.h"
 #include "platform/base/variable.h"
 #include "platform/image/entry.h"
+#include "platform/image/launch_options.h"
 
 EFI_STATUS ImageMain() {
   constexpr uint32_t Attributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
