@@ -205,6 +205,14 @@ TEST_F(Login, FollowsOneRedirection) {
     EXPECT_THAT(Target->Connections.back().RemoteAddress.Addr, ElementsAre(10, 0, 2, 9));
     EXPECT_EQ(Target->Connections.back().RemotePort, Case.Port);
   }
+
+  // A redirection that answers no request of ours sends us nowhere.
+  Target->OnLogin = [&](const PDU&, PDU& Response) {
+    Response.Set(LoginStatusAt, 0x01010000).Set(TaskTagAt, 0x7E57).Data = "TargetAddress=10.0.2.9:860"s + '\0';
+  };
+  EXPECT_EQ(LogIn(), EFI_PROTOCOL_ERROR);
+  EXPECT_TRUE(
+      std::ranges::none_of(Target->Connections, [](const auto& Connection) { return Connection.RemotePort == 860; }));
 }
 
 TEST_F(Login, NeverWaitsForEver) {

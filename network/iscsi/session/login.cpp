@@ -51,7 +51,7 @@ class Login {
       TRY(SendRequest());
       RECEIVED_PDU Pdu = TRY(Connection.ReadIscsiPdu(ResponseTimeout));
       auto Response = Pdu.As<LOGIN_RESPONSE>();
-      TRY(Require(Response.Opcode() == OPCODE::LoginResponse));
+      TRY(Require(Response.Opcode() == OPCODE::LoginResponse && AnswersOurRequest(Response)));
       if (Response.StatusClass == LOGIN_RESPONSE::Redirection && !Pdu.Data.empty())
         return FollowRedirection(Pdu.Data, Session.Settings);
       TRY(CheckResponse(Response));
@@ -93,12 +93,17 @@ class Login {
     return Connection.Send(Request, Segment);
   }
 
+  // Also before a redirection is followed: only the answer to our own request may send us elsewhere.
+  bool AnswersOurRequest(const LOGIN_RESPONSE& Response) const {
+    return std::bit_cast<SESSION_ID>(Response.Lun).Isid == Session.Settings.IsId &&
+           Response.TaskTag == Session.Numbers.InitiatorTaskTag;
+  }
+
   Result<> CheckResponse(const LOGIN_RESPONSE& Response) const {
     TRY(Require(Response.StatusClass == LOGIN_RESPONSE::Success && Response.CurrentStage() == Stage));
     if (Response.Flags & TransitFlag)
-      TRY(Require(AsksForTransit && !(Response.Flags & ContinueFlag) && Response.NextStage() == NextStage()));
-    return Require(std::bit_cast<SESSION_ID>(Response.Lun).Isid == Session.Settings.IsId &&
-                   Response.TaskTag == Session.Numbers.InitiatorTaskTag);
+      return Require(AsksForTransit && !(Response.Flags & ContinueFlag) && Response.NextStage() == NextStage());
+    return {};
   }
 
   Result<> StartNumbers(const LOGIN_RESPONSE& Response) {
