@@ -1,4 +1,6 @@
 // Sequential reads of 1 MiB from tgt: through block I/O, Tarrock, TCP4, Quillon and libslirp, and with iscsi-perf.
+#include <algorithm>
+
 #include "bench/bench.h"
 #include "firmware/host/network/network_card.h"
 #include "firmware/host/network/user_network.h"
@@ -32,7 +34,7 @@ double ReadWithTarrock(const RealTarget& Target) {
 }
 
 // Each of its operations is one read, and its last line has their average for a second.
-double ReadWithPeer(const RealTarget& Target) {
+double ReadOnceWithPeer(const RealTarget& Target) {
   std::string Url =
       "iscsi://127.0.0.1:" + std::to_string(Target.Port()) + "/" + Target.Settings().Session.TargetName.data() + "/1";
   BackgroundProgram Peer{{"iscsi-perf", "-m", "1", "-b", "2048", "-t", "2", Url}};
@@ -42,6 +44,13 @@ double ReadWithPeer(const RealTarget& Target) {
   size_t Found = Output.rfind(Label);
   if (Found == NotFound) throw std::runtime_error{"iscsi-perf failed: " + Output};
   return std::stod(Output.substr(Found + Label.size()));
+}
+
+// The best of three runs, as our own reads are.
+double ReadWithPeer(const RealTarget& Target) {
+  double Best = 0;
+  for (int Run = 0; Run < 3; ++Run) Best = std::max(Best, ReadOnceWithPeer(Target));
+  return Best;
 }
 
 }  // namespace
