@@ -274,8 +274,9 @@ TEST_F(Ip4Form, TheDnsFieldHoldsWholeAddressesAndNeedsNoTerminator) {
   SetStaticAddress();
   ASSERT_OK(Set(Dns, Frame(40 * 4, 200)));
   Open();
+  EXPECT_EQ(User.Value("Local DNS Servers").size(), 15 * 16 - 1 + 2);  // 15 servers shown, in brackets
   User.Select("Save Changes and Exit");
-  EXPECT_EQ(Get(Dns), Frame(15 * 4, 200));
+  EXPECT_EQ(Get(Dns), Frame(40 * 4, 200));
 
   auto* Access = *LocateProtocol<EFI_HII_CONFIG_ACCESS_PROTOCOL>();
   const char16_t* Progress = nullptr;

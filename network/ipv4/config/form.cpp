@@ -118,6 +118,11 @@ void FormatAddressList(AddressList Addresses, std::span<char16_t> Field) {
   }
 }
 
+// The field holds only the servers that fit in it whole, so one that comes back as it was shown stands for them all.
+bool IsAsShown(std::span<const char16_t> Field, std::span<const char16_t> Shown) {
+  return !TextInField(Shown).empty() && TextInField(Field) == TextInField(Shown);
+}
+
 }  // namespace
 
 Ip4Form::Ip4Form(Ip4Service& Service) : FormSet(Ip4FormSet), Service(Service) {}
@@ -160,6 +165,10 @@ Result<> Ip4Form::ApplyIpv4FormSettings(const NVDATA& Form) {
   Manual.Address = TRY(ReadField(Form.StationAddress, InvalidAddress, FitsStation));
   EFI_IPv4_ADDRESS Gateway = TRY(ReadField(Form.GatewayAddress, InvalidGateway, FitsGateway));
   auto Servers = TRY(ParseIpv4ListText(Form.DnsAddress));
+  if (NVDATA Shown = DescribeSettings(); IsAsShown(Form.DnsAddress, Shown.DnsAddress)) {
+    DriverSection Section;
+    Servers = TRY(Vector<EFI_IPv4_ADDRESS>::From(Config.DnsServers()));
+  }
 
   TRY(Config.Set(Ip4Config2DataTypePolicy, BytesOf(Ip4Config2PolicyStatic)));
   TRY(Config.Set(Ip4Config2DataTypeManualAddress, BytesOf(Manual)));
