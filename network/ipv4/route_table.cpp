@@ -8,13 +8,16 @@ Result<> RouteTable::InsertRoute(IP4_ROUTE_ENTRY Route) {
   if (Routes.Contains(Route)) return EFI_ACCESS_DENIED;
   size_t Position = 0;
   while (Position < Routes.size() && Routes[Position].Mask > Route.Mask) ++Position;
-  return Routes.Insert(Position, Route);
+  TRY(Routes.Insert(Position, Route));
+  ++Version;
+  return {};
 }
 
 Result<> RouteTable::RemoveRoute(IP4_ROUTE_ENTRY Route) {
   Route.Destination &= Route.Mask;
   if (Routes.EraseIf([&](const auto& Held) { return Held == Route; }) == 0) return EFI_NOT_FOUND;
   for (CacheBucket& Bucket : Cache) Bucket.EraseIf([&](const auto& Cached) { return Cached.Origin == Route; });
+  ++Version;
   return {};
 }
 
@@ -36,12 +39,16 @@ Result<uint32_t> RouteTable::FindRouteForDestination(uint32_t Destination, uint3
   auto* Cached = SearchRouteCache(Destination, Source);
   if (Cached) Entry = Bucket.Take(Cached - Bucket.begin());
 
-  // Any table along the chain may have changed since, and none of them can reach this cache. So a cached next hop,
-  // which a redirect may have changed, holds only while its route is still the best.
-  auto* Route = FindBestRoute(Destination);
-  if (!Route) return EFI_NOT_FOUND;
-  if (!Cached || Entry.Origin != *Route)
-    Entry = {Destination, Source, Route->Gateway != 0 ? Route->Gateway : Destination, *Route};
+  // After a change along the chain the route is looked up again. A next hop that a redirect changed holds while its
+  // route is still the best.
+  uint64_t Now = ChainVersion();
+  if (!Cached || Entry.Version != Now) {
+    auto* Route = FindBestRoute(Destination);
+    if (!Route) return EFI_NOT_FOUND;
+    if (!Cached || Entry.Origin != *Route)
+      Entry = {Destination, Source, Route->Gateway != 0 ? Route->Gateway : Destination, *Route, Now};
+    Entry.Version = Now;
+  }
   Bucket.Truncate(BucketCapacity - 1);
   Ignore(Bucket.Insert(0, Entry));  // the answer holds without the cache
   return Entry.NextHop;

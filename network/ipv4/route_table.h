@@ -27,7 +27,7 @@ class RouteTable : public Shareable {
   // Forgets the next hops that this table drew from the route, too.
   Result<> RemoveRoute(IP4_ROUTE_ENTRY Route);
 
-  // The next hop by the longest prefix along the chain, or EFI_NOT_FOUND. A cached one holds while its route is best.
+  // The next hop by the longest prefix along the chain, or EFI_NOT_FOUND.
   Result<uint32_t> FindRouteForDestination(uint32_t Destination, uint32_t Source);
 
   // Changes a cached next hop, if it is OldHop.
@@ -43,6 +43,7 @@ class RouteTable : public Shareable {
     uint32_t Source;
     uint32_t NextHop;
     IP4_ROUTE_ENTRY Origin;
+    uint64_t Version;  // of the chain, when Origin was last found the best route
   };
   using CacheBucket = Vector<IP4_ROUTE_CACHE_ENTRY>;  // the most recently used first
 
@@ -53,7 +54,11 @@ class RouteTable : public Shareable {
   IP4_ROUTE_CACHE_ENTRY* SearchRouteCache(uint32_t Destination, uint32_t Source);
   const IP4_ROUTE_ENTRY* FindBestRoute(uint32_t Destination) const;
 
+  // Grows with every change to a table along the chain, which none of the others' caches hear of.
+  uint64_t ChainVersion() const { return Version + (Next ? Next->ChainVersion() : 0); }
+
   Vector<IP4_ROUTE_ENTRY> Routes;  // the longest prefix first, and the newest first among equals
   Shared<RouteTable> Next;
+  uint64_t Version = 0;
   CacheBucket Cache[BucketCount];
 };
