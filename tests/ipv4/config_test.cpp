@@ -88,11 +88,11 @@ TEST_F(Ip4Config, ANewAddressKeepsTheGatewaysThatStillFit) {
   EXPECT_THAT(Get(Gateways), ElementsAre(10, 0, 2, 2));
   EXPECT_EQ(Routes(), RoutesBefore);
 
-  // Under this mask the gateway is a subnet's own address.
-  ASSERT_OK(Set(Gateways, EFI_IPv4_ADDRESS{10, 0, 2, 128}));
+  // Under this mask the second gateway is a subnet's own address.
+  ASSERT_OK(Set(Gateways, std::array<EFI_IPv4_ADDRESS, 2>{{{10, 0, 2, 2}, {10, 0, 2, 128}}}));
   ASSERT_OK(Set(Manual, EFI_IP4_CONFIG2_MANUAL_ADDRESS{Ours, {255, 255, 255, 128}}));
-  EXPECT_THAT(Get(Gateways), IsEmpty());
-  EXPECT_THAT(Routes(), ElementsAre(10, 0, 2, 0, 255, 255, 255, 128, 0, 0, 0, 0));
+  EXPECT_THAT(Get(Gateways), ElementsAre(10, 0, 2, 2));
+  EXPECT_THAT(Routes(), ElementsAre(10, 0, 2, 0, 255, 255, 255, 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 0, 2, 2));
 }
 
 TEST_F(Ip4Config, ACorruptVariableGivesWayToTheDefaults) {

@@ -142,15 +142,17 @@ Result<> Ip4Config2::SetManualAddress(ByteView Data) {
   return Item.Status;
 }
 
-// A new address comes with a new route table. The gateways go into it again where they still fit, as they would at
-// the next start, so that the item never names a gateway that is not in use.
+// A new address comes with a new route table. The gateways that still fit the new mask go into it again, and the rest
+// are forgotten, so that the item never names a gateway that is not in use.
 void Ip4Config2::ReapplyGateways() {
-  IP4_CONFIG2_DATA_ITEM& Item = Items[Ip4Config2DataTypeGateway];
-  if (Item.Data.empty()) return;
-  auto Stored = Bytes::From(Item.Data);
-  if (Stored && SetGateways(*Stored)) return;
-  Item.Store({});
-  Item.SignalWatchers();
+  size_t Before = Gateways().size();
+  if (Before == 0) return;
+  uint32_t Mask = Service.DefaultInterface->Mask();
+  auto Fitting = Vector<EFI_IPv4_ADDRESS>::From(Gateways());
+  if (Fitting)
+    Fitting->EraseIf([&](EFI_IPv4_ADDRESS Gateway) { return Mask != 0 && !CheckIpv4Unicast(ToNumber(Gateway), Mask); });
+  if (!Fitting || !SetGateways(BytesOf(*Fitting))) Items[Ip4Config2DataTypeGateway].Store({});  // none, without memory
+  if (Gateways().size() != Before) Items[Ip4Config2DataTypeGateway].SignalWatchers();
 }
 
 Result<> Ip4Config2::SetGateways(ByteView Data) {
