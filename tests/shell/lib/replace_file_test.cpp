@@ -6,6 +6,7 @@
 #include "shell/lib/binding.h"
 #include "shell/lib/files/replace_file.h"
 #include "tests/fixture/shell_test.h"
+#include "tests/shell/medium_faults.h"
 
 namespace {
 
@@ -36,61 +37,19 @@ class Replacing : public ShellTest, public testing::WithParamInterface<bool> {
     return Found;
   }
 
-  // From now on, the Nth change that a file of FS0: asks of the medium fails: a creation, a write, a new name or size,
-  // a flush or a deletion. A deletion that fails leaves the file, as a file system warns that it did.
+  // From now on, the Nth change that a file of FS0: asks of the medium fails.
   void FailNthChange(uint64_t Nth) {
-    ChangesBeforeFault = Nth;
-    Struck = false;
+    MediumFault::Arm(Nth);
     EFI_SIMPLE_FILE_SYSTEM_PROTOCOL& FileSystem = Volume();
     static const auto OpenVolume = FileSystem.OpenVolume;
     FileSystem.OpenVolume = [](EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* This, EFI_FILE_PROTOCOL** Root) {
       TRY(OpenVolume(This, Root));
-      Real = **Root;
-      Watch(**Root);
+      MediumFault::Real = **Root;
+      MediumFault::WatchEverything(**Root);
       return EFI_SUCCESS;
     };
   }
 
-  // Whether the fault has struck; none strikes after this.
-  bool ClearChangeFault() {
-    ChangesBeforeFault = 0;
-    return Struck;
-  }
-
-  static inline EFI_FILE_PROTOCOL Real;
-
- private:
-  static bool Strikes() {
-    if (ChangesBeforeFault == 0 || --ChangesBeforeFault != 0) return false;
-    return Struck = true;
-  }
-
-  static void Watch(EFI_FILE_PROTOCOL& File) {
-    File.Open = [](EFI_FILE_PROTOCOL* This, EFI_FILE_PROTOCOL** Opened, const char16_t* Name, uint64_t Mode,
-                   uint64_t Attributes) {
-      if ((Mode & EFI_FILE_MODE_CREATE) && Strikes()) return EFI_DEVICE_ERROR;
-      TRY(Real.Open(This, Opened, Name, Mode, Attributes));
-      Watch(**Opened);
-      return EFI_SUCCESS;
-    };
-    File.Write = [](EFI_FILE_PROTOCOL* This, size_t* Size, const void* Buffer) {
-      return Strikes() ? EFI_DEVICE_ERROR : Real.Write(This, Size, Buffer);
-    };
-    File.SetInfo = [](EFI_FILE_PROTOCOL* This, const EFI_GUID* Kind, size_t Size, const void* Record) {
-      return Strikes() ? EFI_DEVICE_ERROR : Real.SetInfo(This, Kind, Size, Record);
-    };
-    File.Flush = [](EFI_FILE_PROTOCOL* This) { return Strikes() ? EFI_DEVICE_ERROR : Real.Flush(This); };
-    File.Delete = [](EFI_FILE_PROTOCOL* This) {
-      if (!Strikes()) return Real.Delete(This);
-      Real.Close(This);
-      return EFI_WARN_DELETE_FAILURE;
-    };
-  }
-
-  static inline uint64_t ChangesBeforeFault = 0;
-  static inline bool Struck = false;
-
- protected:
   // Only where nothing can be renamed may a failure cost the old file, and then the new content must be there.
   void ExpectNothingLost(bool Succeeded, const std::string& New) {
     if (Succeeded) {
@@ -167,7 +126,7 @@ TEST_P(Replacing, LosesNothingWhicheverChangeToTheMediumFails) {
   const std::string New = "onetwothree";
   bool Faulted = true;
   uint64_t Nth = 0;
-  for (; Faulted && !HasFailure(); Faulted = ClearChangeFault()) {
+  for (; Faulted && !HasFailure(); Faulted = MediumFault::Disarm()) {
     SCOPED_TRACE(++Nth);
     for (auto& [Name, Content] : AllFiles()) std::filesystem::remove(HostPath(Name));
     Prepare();

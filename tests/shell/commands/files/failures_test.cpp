@@ -1,5 +1,6 @@
 // A file command that fails or is interrupted loses nothing, and says that it failed.
 #include "tests/shell/commands/files/files_test.h"
+#include "tests/shell/medium_faults.h"
 
 namespace {
 
@@ -95,33 +96,20 @@ TEST_P(Failing, WhicheverWriteFails) {
 
 // Beside the writes of content: each new name, size or attribute, each flush and each deletion of a file.
 TEST_P(Failing, WhicheverOtherChangeFails) {
-  static uint64_t Left;
-  static bool Struck;
-  static constexpr auto Strikes = [] {
-    if (Left == 0 || --Left != 0) return false;
-    return Struck = true;
-  };
   StartShell();
   for (const std::string& Command : Commands) {
     uint64_t Nth = 0;
-    for (Struck = true; Struck && !HasFailure();) {
+    for (bool Struck = true; Struck && !HasFailure();) {
       SCOPED_TRACE(Command + ", change " + std::to_string(++Nth));
       Prepare();
-      Left = Nth;
-      Struck = false;
+      MediumFault::Arm(Nth);
       Tamper([](EFI_FILE_PROTOCOL& File) {
-        File.SetInfo = [](EFI_FILE_PROTOCOL* This, const EFI_GUID* Kind, size_t Size, const void* Record) {
-          return Strikes() ? EFI_DEVICE_ERROR : Real.SetInfo(This, Kind, Size, Record);
-        };
-        File.Flush = [](EFI_FILE_PROTOCOL* This) { return Strikes() ? EFI_DEVICE_ERROR : Real.Flush(This); };
-        File.Delete = [](EFI_FILE_PROTOCOL* This) {
-          if (!Strikes()) return Real.Delete(This);
-          Real.Close(This);
-          return EFI_WARN_DELETE_FAILURE;
-        };
+        MediumFault::Real = Real;
+        MediumFault::WatchChanges(File);
       });
       std::string Output = Transfer(Command);
       Tamper({});
+      Struck = MediumFault::Disarm();
       EXPECT_TRUE(Struck || LastError() == SHELL_SUCCESS);
       ExpectWholeCopies(Command, Output);
     }
