@@ -101,8 +101,8 @@ Result<SHELL_STATUS> CommandComp(const ParameterPackage& Arguments) {
   ComparedFile Second = TRY(OpenedSecond);
   auto [Shorter, Longer] = std::minmax(First.Size, Second.Size);
   uint64_t Limit = TRY(ReadCount(Arguments, u"-n", DefaultDifferences, true));
-  uint64_t BytesShown = TRY(ReadCount(Arguments, u"-s", DefaultBytesShown, false));
-  if (Arguments.IsOptionPresent(u"-s")) BytesShown = std::min(BytesShown, Longer);
+  // Past the longer file's end there is nothing to show, so neither is there an end to mark.
+  uint64_t BytesShown = std::min(TRY(ReadCount(Arguments, u"-s", DefaultBytesShown, false)), Longer);
 
   uint64_t Reported = 0;
   for (uint64_t Position = 0; Reported < Limit;) {

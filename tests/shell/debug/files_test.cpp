@@ -116,6 +116,21 @@ TEST_F(FileTools, CompShowsEachStretchThatDiffers) {
   EXPECT_THAT(All, testing::EndsWith("# 4:\nFile1: a\n  00000016: <EOF>    **\n"
                                      "File2: b\n  00000016: 00 00 <EOF>    *..*\n[difference(s) encountered] \n"));
   EXPECT_EQ(Run("comp a b -s 0"), "comp: Bad value - '0' for flag - '-s'\n");
+
+  // What is shown of a difference is cut to the longer file, whether or not -s was given.
+  PutFile("a", "a");
+  PutFile("b", "b");
+  for (const char* Line : {"comp a b", "comp -s 4 a b"})
+    EXPECT_EQ(Run(Line),
+              "Difference # 1:\nFile1: a\n  00000001: 61    *a*\nFile2: b\n  00000001: 62    *b*\n"
+              "[difference(s) encountered] \n")
+        << Line;
+  // Files that differ in every byte are one stretch, which never ends where they agree.
+  PutFile("a", "abcdefgh");
+  PutFile("b", "ABCDEFGH");
+  EXPECT_EQ(Run("comp a b"),
+            "Difference # 1:\nFile1: a\n  00000001: 61 62 63 64    *abcd*\n"
+            "File2: b\n  00000001: 41 42 43 44    *ABCD*\n[difference(s) encountered] \n");
   EXPECT_EQ(Run("comp x y"), "comp: File not found - 'x'\ncomp: File not found - 'y'\n");
 
   std::string Large(300'000, 'x');
