@@ -57,13 +57,15 @@ class Access {
 
   void Directly() { DirectAccesses[WidthCode](Target.Address, Direction, Value); }
 
+  // Where both refuse, the root bridge that decodes the address says best why.
   EFI_STATUS ThroughProtocols() {
-    EFI_STATUS Status = EFI_UNSUPPORTED;
-    if (auto* Bridge = Target.Bridge)
-      Status = Call(Bridge, Target.Kind == Io ? Bridge->Io : Bridge->Mem, Target.Address);
-    if (auto* Processor = Target.Processor; Processor && Failed(Status))
-      Status = Call(Processor, Target.Kind == Io ? Processor->Io : Processor->Mem, Target.Address);
-    return Status;
+    auto* Bridge = Target.Bridge;
+    auto* Processor = Target.Processor;
+    EFI_STATUS Status =
+        Bridge ? Call(Bridge, Target.Kind == Io ? Bridge->Io : Bridge->Mem, Target.Address) : EFI_UNSUPPORTED;
+    if (!Failed(Status) || !Processor) return Status;
+    EFI_STATUS Fallback = Call(Processor, Target.Kind == Io ? Processor->Io : Processor->Mem, Target.Address);
+    return Bridge && Failed(Fallback) ? Status : Fallback;
   }
 
   EFI_STATUS InConfigurationSpace() {
@@ -99,7 +101,9 @@ Result<EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL*> FindRootBridgeFor(ACCESS_KIND Kind, uin
 Result<> AccessMmTarget(const ACCESS_TARGET& Target, ACCESS_DIRECTION Direction, uint64_t& Value) {
   Access Unit{Target, Direction, Value};
   if (IsConfigurationSpace(Target.Kind)) return Unit.InConfigurationSpace();
-  if (Target.Kind == Io) return Unit.ThroughProtocols();
-  if (Target.Kind == Memory || Failed(Unit.ThroughProtocols())) Unit.Directly();
+  // A refusal stands: a plain access where nothing answers would stop the machine.
+  bool NoProtocolLeads = Target.Kind == MappedIo && !Target.Bridge && !Target.Processor;
+  if (Target.Kind != Memory && !NoProtocolLeads) return Unit.ThroughProtocols();
+  Unit.Directly();
   return {};
 }

@@ -24,5 +24,6 @@ struct ACCESS_TARGET {
 // The first root bridge whose resources hold the address, or null. EFI_NOT_FOUND where there is no root bridge at all.
 Result<EFI_PCI_ROOT_BRIDGE_IO_PROTOCOL*> FindRootBridgeFor(ACCESS_KIND Kind, uint64_t Address);
 
-// The unit is the low bytes of Value, which should be 0 before a read. Nothing checks that memory is there.
+// The unit is the low bytes of Value, which should be 0 before a read. Memory, and mapped I/O where there is neither
+// a root bridge nor the processor's protocol, is reached by a plain load or store, which nothing checks.
 Result<> AccessMmTarget(const ACCESS_TARGET& Target, ACCESS_DIRECTION Direction, uint64_t& Value);

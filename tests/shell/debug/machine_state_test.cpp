@@ -214,7 +214,9 @@ TEST_F(MachineState, MmGoesThroughTheRootBridgeThatHoldsTheAddress) {
   ExpectFailures({{"mm 2000000 -pci", "Address parameter 0000000002000000 is not a valid PCI/PCIE address."},
                   {"mm 104000000 -pci", "Address parameter 0000000104000000 is not a valid PCI/PCIE address."},
                   {"mm 102000000 -pci", Failure, SHELL_DEVICE_ERROR},
-                  {"mm 102000000 1 -pci", Failure, SHELL_DEVICE_ERROR}});
+                  {"mm 102000000 1 -pci", Failure, SHELL_DEVICE_ERROR},
+                  {"mm 1FF8 -mmio -w 8", "Unable to access address 0000000000001FF8: Device Error", SHELL_DEVICE_ERROR},
+                  {"mm 1000 1 -mmio", "Unable to access address 0000000000001000: Device Error", SHELL_DEVICE_ERROR}});
 
   auto& Ports = LocateProtocol<EFI_CPU_IO2_PROTOCOL>().value()->Io;
   Ports.Read = [](auto*, auto, uint64_t, size_t, void* Buffer) {
@@ -242,7 +244,9 @@ TEST_F(MachineState, MmAndDmemReachTheHardwareOfADump) {
       {{"mm 80020300 -pci", "Address parameter 0000000080020300 is not a valid PCI/PCIE address."},
        {"mm 180200000 1 -pci", "Unable to access address 0000000180200000: Invalid Parameter", SHELL_DEVICE_ERROR},
        {"mm 180020800 -pci", "Unable to access address 0000000180020800: Invalid Parameter", SHELL_DEVICE_ERROR},
-       {"dmem 0 -mmio", "Problem accessing the data using Protocol - PciRootBridgeIo", SHELL_NOT_FOUND}});
+       {"dmem 0 -mmio", "Problem accessing the data using Protocol - PciRootBridgeIo", SHELL_NOT_FOUND},
+       {"mm 0 -mmio -n", "Unable to access address 0000000000000000: Unsupported", SHELL_DEVICE_ERROR},
+       {"mm 0 1 -mmio", "Unable to access address 0000000000000000: Unsupported", SHELL_DEVICE_ERROR}});
 }
 
 TEST_F(MachineState, DmemDumpsMemoryAndMappedIo) {
