@@ -117,6 +117,9 @@ TEST_F(Handles, ProtocolsHaveNamesAndTakeNewOnes) {
   EXPECT_EQ(ToUtf8(GetProtocolDisplayName(EFI_VT_100_PLUS_GUID).value()), "DevicePathVT100+");
   EXPECT_EQ(FindProtocolGuidByName(u"devicepath").value(), EFI_DEVICE_PATH_PROTOCOL::Guid);
   EXPECT_EQ(FindProtocolGuidByName(u"Pcd").value(), "11B34006-D85B-4D0A-A290-D5A571310EF7"_guid);
+  // The status-code runtime protocol of PI, and the smart card reader of UEFI.
+  EXPECT_EQ(ToUtf8(GetProtocolDisplayName("D2B2B828-0826-48A7-B3DF-983C006024F0"_guid).value()), "StatusCode");
+  EXPECT_EQ(FindProtocolGuidByName(u"smartcardreader").value(), "2A4D1ADF-21DC-4B81-A42F-8B8EE2380060"_guid);
   EXPECT_EQ(GetProtocolDisplayName(Bus).Status(), EFI_NOT_FOUND);
   EXPECT_EQ(ListKnownProtocolGuids().value().size(), 299U);
 
