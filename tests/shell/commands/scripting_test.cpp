@@ -205,7 +205,8 @@ TEST_F(Scripts, ALoopThatWasLeftStartsAfresh) {
 TEST_F(Scripts, GotoFindsLabelsAboveAndBelow) {
   ExpectOutputs({{"goto Two; :one with words; echo 1; goto end; :two; echo 2; goto one; :end", "2 1"},
                  {"for %a in x y; goto out; endfor; :out; echo %a; for %a in z; echo %a; endfor", "x z"},
-                 {"for %a in x y; goto next; echo no; :next; echo %a; endfor", "x y"}});
+                 {"for %a in x y; goto next; echo no; :next; echo %a; endfor", "x y"},
+                 {"goto go; :twice; echo top; goto end; :twice; echo near; goto end; :go; goto twice; :end", "top"}});
   EXPECT_EQ(
       Words(Script("for %a in x y; :retry; echo %a; if %1 == again then; shift; goto retry; endif; endfor", "again")),
       "x x y");
