@@ -23,6 +23,7 @@ constexpr KIND_NAMES Kinds[] = {
 };
 
 constexpr size_t NumberDigits = 4;
+constexpr size_t OptionNumberCount = 0x10000;
 
 const KIND_NAMES& NamesOf(LOAD_OPTION_KIND Kind) { return Kinds[std::to_underlying(Kind)]; }
 
@@ -45,6 +46,14 @@ Result<LOAD_OPTION_ENTRY> ReadFields(LOAD_OPTION_NAME Name, ByteReader Reader) {
   auto Option = TRY(InitializeLoadOption(Name.Number, Name.Kind, Attributes, Description, Path, Reader.Rest()));
   TRY(Option.FurtherPaths.AppendAll(List.subspan(Path.Whole().size())));
   return Option;
+}
+
+// An option outside the order is an option all the same: an operating system or a "Key####" may name it.
+Result<bool> IsStored(StringView Name) {
+  auto Stored = ReadVariable(Name);
+  if (Stored.Status() == EFI_NOT_FOUND) return false;
+  TRY(Stored);
+  return true;
 }
 
 Result<> RemoveFromOrder(LOAD_OPTION_KIND Kind, uint16_t Number) {
@@ -165,14 +174,18 @@ Result<size_t> FindSmallestNumberNotIn(std::span<const uint16_t> Taken) {
 }
 
 Result<uint16_t> FindFreeOptionNumber(LOAD_OPTION_KIND Kind) {
-  auto Taken = TRY(ReadOptionOrder(Kind));
+  auto Order = TRY(ReadOptionOrder(Kind));
+  auto IsTaken = TRY(Vector<bool>::OfSize(OptionNumberCount));
+  for (uint16_t Number : Order) IsTaken[Number] = true;
   if (Kind == Boot) {
     auto Next = ReadVariableAs<uint16_t>(u"BootNext");
-    if (Next.Status() != EFI_NOT_FOUND && Next.Status() != EFI_BAD_BUFFER_SIZE) TRY(Taken.Append(TRY(Next)));
+    if (Next.Status() != EFI_NOT_FOUND && Next.Status() != EFI_BAD_BUFFER_SIZE) IsTaken[TRY(Next)] = true;
   }
-  size_t Free = TRY(FindSmallestNumberNotIn(Taken));
-  if (Free > UINT16_MAX) return EFI_OUT_OF_RESOURCES;
-  return static_cast<uint16_t>(Free);
+  for (size_t Candidate = 0; Candidate < OptionNumberCount; ++Candidate) {
+    auto Number = static_cast<uint16_t>(Candidate);
+    if (!IsTaken[Candidate] && !TRY(IsStored(OptionVariableName{Kind, Number}))) return Number;
+  }
+  return EFI_OUT_OF_RESOURCES;
 }
 
 const LOAD_OPTION_ENTRY* FindLoadOptionInArray(const LOAD_OPTION_ENTRY& Wanted,

@@ -78,7 +78,8 @@ Result<> DeleteLoadOption(size_t Number, LOAD_OPTION_KIND Kind);
 // 0x10000 where all are taken.
 Result<size_t> FindSmallestNumberNotIn(std::span<const uint16_t> Taken);
 
-// The smallest number that is neither in the kind's order nor, for a boot option, in "BootNext".
+// The smallest number that is neither in the kind's order nor, for a boot option, in "BootNext", and whose variable is
+// not there.
 Result<uint16_t> FindFreeOptionNumber(LOAD_OPTION_KIND Kind);
 
 // The first that is equal in kind, attributes, description, file path and optional data; or null.

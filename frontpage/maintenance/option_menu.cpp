@@ -6,7 +6,6 @@
 namespace {
 
 constexpr StringView BootNextVariable = u"BootNext";
-constexpr size_t OptionNumberCount = 0x10000;
 
 // An order may name an option twice; a menu has it once.
 Result<> AppendOnce(OPTION_MENU& Menu, OPTION_MENU_ENTRY Entry) {
@@ -89,22 +88,9 @@ Result<> ReorderOptions(LOAD_OPTION_KIND Kind, const ORDER_LIST& List) {
   return WriteOptionOrder(Kind, Order);
 }
 
-Result<uint16_t> ChooseNewOptionNumber(LOAD_OPTION_KIND Kind) {
-  auto IsListed = TRY(Vector<bool>::OfSize(OptionNumberCount));
-  for (uint16_t Number : TRY(ReadOptionOrder(Kind))) IsListed[Number] = true;
-  for (size_t Candidate = 0; Candidate < OptionNumberCount; ++Candidate) {
-    if (IsListed[Candidate]) continue;
-    auto Number = static_cast<uint16_t>(Candidate);
-    auto Stored = ReadVariable(OptionVariableName{Kind, Number});
-    if (Stored.Status() == EFI_NOT_FOUND) return Number;
-    TRY(Stored);
-  }
-  return EFI_OUT_OF_RESOURCES;
-}
-
 Result<> AddNewOption(LOAD_OPTION_KIND Kind, DevicePathView Path, StringView Description, StringView OptionalData,
                       bool ForceReconnect) {
-  uint16_t Number = TRY(ChooseNewOptionNumber(Kind));
+  uint16_t Number = TRY(FindFreeOptionNumber(Kind));
   OptionVariableName Name{Kind, Number};
   Bytes Data;
   if (!OptionalData.empty()) TRY(AppendText(Data, OptionalData));

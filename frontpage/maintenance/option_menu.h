@@ -34,9 +34,6 @@ Result<> DeleteCheckedOptions(OPTION_MENU& Menu, const ENTRY_BYTES& Checks);
 // Moves the listed numbers to the front of the stored order, with one write. No number comes or goes.
 Result<> ReorderOptions(LOAD_OPTION_KIND Kind, const ORDER_LIST& List);
 
-// The first number that is not in the order and has no variable; EFI_OUT_OF_RESOURCES if there is none.
-Result<uint16_t> ChooseNewOptionNumber(LOAD_OPTION_KIND Kind);
-
 // An option without a description is named after its variable.
 Result<> AddNewOption(LOAD_OPTION_KIND Kind, DevicePathView Path, StringView Description, StringView OptionalData,
                       bool ForceReconnect);

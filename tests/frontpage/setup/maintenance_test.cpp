@@ -320,6 +320,35 @@ TEST_F(Maintenance, BootsAFileAndSaysWhenItCannot) {
   EXPECT_THAT(OwnBootOrder(), IsEmpty());
 }
 
+// An operating system may keep options that "BootOrder" does not list: new ones take other numbers.
+TEST_F(Maintenance, NeverWritesOverAnOptionOutsideTheOrder) {
+  PutImage("Shell", "sh.efi");
+  const std::string Theirs = LoadOption(Active, "Theirs", PathBytes("\\theirs.efi"));
+  SetVariable("Boot0000", Theirs);
+  OpenMaintenance({"Boot From File"});
+  EXPECT_EQ(Variable("Boot0000"), Theirs);
+  std::string Order = Variable("BootOrder");
+  EXPECT_NE(Order, "") << "the automatic options";
+
+  EnterFirstVolume();
+  User.Select("sh.efi");
+  ASSERT_TRUE(AdvanceUntil([this] { return User.Sees("Shell>"); }));
+  Type("exit\n");
+  EXPECT_EQ(Variable("Boot0000"), Theirs);
+  const std::string Booted = LoadOption(Active, "sh.efi", PathOfFile(u"\\sh.efi"));
+  uint16_t Number = 1;
+  while (Number < 0x20 && Variable(OptionName("Boot", Number)) != Booted) ++Number;
+  ASSERT_LT(Number, 0x20) << "the booted file is stored";
+  EXPECT_EQ(Variable("BootOrder"), Order);
+
+  Reboot();
+  AddDisk(std::string(4 * 512, '\0'));
+  LaunchFoyer();
+  EXPECT_GT(Variable("BootOrder").size(), Order.size()) << "the disk's automatic option";
+  EXPECT_EQ(Variable("Boot0000"), Theirs);
+  EXPECT_EQ(Variable(OptionName("Boot", Number)), Booted);
+}
+
 TEST_F(Maintenance, ItAndBcfgEachShowWhatTheOtherWrote) {
   PutImage("Shell", "sh.efi");
   OpenMaintenance({"Boot Options", "Add Boot Option"});
