@@ -145,18 +145,14 @@ Result<> AddLoadOption(LOAD_OPTION_ENTRY& Option) {
   auto Order = TRY(ReadOptionOrder(Option.OptionType));
   if (Option.OptionNumber == UnassignedOptionNumber) Option.OptionNumber = TRY(FindFreeOptionNumber(Option.OptionType));
   auto Name = TRY(VariableOf(Option.OptionType, Option.OptionNumber));
-  if (Order.Contains(Option.OptionNumber)) return EFI_ALREADY_STARTED;
+  if (Order.Contains(Option.OptionNumber) || TRY(IsStored(Name))) return EFI_ALREADY_STARTED;
   TRY(Order.Append(Option.OptionNumber));
-  TRY(WriteOptionOrder(Option.OptionType, Order));
 
-  auto Written = WriteLoadOption(Option);
-  if (!Written) {
-    // From the order at hand, as memory may be what ran out.
-    Order.TakeLast();
-    Ignore(WriteOptionOrder(Option.OptionType, Order));
-    Ignore(DeleteVariable(Name, EFI_GLOBAL_VARIABLE));
-  }
-  return Written;
+  // The order never names an option that is not there, and only what this call wrote is taken back.
+  TRY(WriteLoadOption(Option));
+  auto Listed = WriteOptionOrder(Option.OptionType, Order);
+  if (!Listed) Ignore(DeleteVariable(Name, EFI_GLOBAL_VARIABLE));
+  return Listed;
 }
 
 Result<> DeleteLoadOption(size_t Number, LOAD_OPTION_KIND Kind) {

@@ -68,8 +68,8 @@ Result<> WriteLoadOption(const LOAD_OPTION_ENTRY& Option);
 Result<Vector<uint16_t>> ReadOptionOrder(LOAD_OPTION_KIND Kind);
 Result<> WriteOptionOrder(LOAD_OPTION_KIND Kind, std::span<const uint16_t> Order);
 
-// Writes an option and puts it last in its order. One without a number is given a free one; a number that is in the
-// order already is EFI_ALREADY_STARTED.
+// Writes an option and then puts it last in its order. One without a number is given a free one; a number that is in
+// the order already, or whose variable is there, is EFI_ALREADY_STARTED.
 Result<> AddLoadOption(LOAD_OPTION_ENTRY& Option);
 
 // Takes the number out of its order, once, and deletes the variable.

@@ -96,16 +96,43 @@ TEST_F(LoadOptions, NoneIsDeletedBecauseItCouldNotBeRead) {
   EXPECT_EQ(Descriptions(), (Texts{"One", "Two"}));
 }
 
-TEST_F(LoadOptions, AFailedAddLeavesNothing) {
+// An option that the order does not list may still be named by "BootNext", a "Key####" or an operating system.
+TEST_F(LoadOptions, AnAddTouchesNoOtherOptionAndAFailedOneLeavesNothing) {
+  const std::string Theirs = Stored(8, PciNode + End);
+  Put(u"Boot0000", BytesOf(Theirs));
   Add(Option("Old", "Pci(0,0)"));
+  EXPECT_EQ(BootOrder(), Numbers{1});
+
   auto Entry = Option("New", "Pci(1,0)");
   for (uint64_t Write : {1, 2}) {
     Host::InjectFault(FAULT::VariableWrite, Write);
     EXPECT_FALSE(AddLoadOption(Entry));
     EXPECT_TRUE(Host::ClearFaults());
-    EXPECT_EQ(BootOrder(), Numbers{0});
-    EXPECT_FALSE(Exists(u"Boot0001"));
+    EXPECT_EQ(BootOrder(), Numbers{1});
+    EXPECT_FALSE(Exists(u"Boot0002"));
   }
+  Entry.OptionNumber = 0;
+  EXPECT_EQ(AddLoadOption(Entry).Status(), EFI_ALREADY_STARTED);
+  EXPECT_EQ(BootOrder(), Numbers{1});
+  EXPECT_TRUE(EqualBytes(ReadVariable(u"Boot0000").value(), BytesOf(Theirs)));
+
+  // Whoever reads the order between the two writes finds each option that it lists.
+  static auto SetVariable = RuntimeServices->SetVariable;
+  static Texts Missing;
+  RuntimeServices->SetVariable = [](const char16_t* Name, const EFI_GUID* Vendor, uint32_t Attributes, size_t Size,
+                                    const void* Data) {
+    ByteView Written = ByteView{static_cast<const uint8_t*>(Data), Size};
+    for (size_t Offset = 0; StringView{Name} == u"BootOrder" && Offset < Size; Offset += sizeof(uint16_t))
+      if (OptionVariableName Listed{Boot, *ReadAt<uint16_t>(Written, Offset)}; !Exists(Listed))
+        Missing.push_back(ToUtf8(Listed));
+    return SetVariable(Name, Vendor, Attributes, Size, Data);
+  };
+  Entry.OptionNumber = UnassignedOptionNumber;
+  EXPECT_OK(AddLoadOption(Entry));
+  Add(Option("Newer", "Pci(2,0)"));
+  RuntimeServices->SetVariable = SetVariable;
+  EXPECT_EQ(BootOrder(), (Numbers{1, 2, 3}));
+  EXPECT_EQ(Missing, Texts{});
 }
 
 }  // namespace
