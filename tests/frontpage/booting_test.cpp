@@ -80,6 +80,14 @@ TEST_F(Booting, BootCurrentNamesAVariableThatHoldsTheOption) {
   EXPECT_EQ(ToUtf8(ReadLoadOption(u"Boot0002")->Description), "Unlisted");
   EXPECT_EQ(Descriptions(), (Texts{"Other", "Listed"}));
 
+  // Equal to Boot0001 in all but its attributes, and given its number; Boot0002 stands outside the order.
+  auto Hidden = Option("Listed", Path, "-x", LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN);
+  Hidden.OptionNumber = 1;
+  EXPECT_EQ(Boot(std::move(Hidden)), "Boot0003 [-x] " + Path);
+  EXPECT_EQ(ReadLoadOption(u"Boot0003").value().Attributes, LOAD_OPTION_ACTIVE | LOAD_OPTION_HIDDEN);
+  EXPECT_EQ(ReadLoadOption(u"Boot0001").value().Attributes, LOAD_OPTION_ACTIVE);
+  EXPECT_EQ(ToUtf8(ReadLoadOption(u"Boot0002")->Description), "Unlisted");
+
   ASSERT_OK(RefreshBootOptions());
   EXPECT_EQ(Boot(ReadLoadOption(u"Boot0002").value()), "Boot0002 [] " + Path) << "the marker is no load option";
 }
