@@ -22,7 +22,7 @@ Result<> OverrideBannerForTestKey(FormSet& Page) {
   constexpr size_t TestKeyToken = 1;
   auto* Database = OrEmpty(LocateProtocol<PCD_TOKEN_ACCESS_PROTOCOL>());
   if (!Database || !Database->ReadBoolean(TestKeyToken)) return {};
-  return Page.SetString(Line5Left, TRY(Page.LookupString(TestKeyWarning)));
+  return Page.CopyString(TestKeyWarning, Line5Left);  // each language its own, as the user may switch at once
 }
 
 // The string whose number stands in a field.

@@ -1,11 +1,17 @@
 // Foyer as its user sees it, through the real form browser: the banner, the languages, the boot menu and the ways out.
 #include "firmware/host/smbios_table.h"
+#include "frontpage/boot_manager_text.h"
+#include "frontpage/device_manager_text.h"
+#include "frontpage/file_explorer_text.h"
+#include "frontpage/front_page_text.h"
+#include "frontpage/maintenance_text.h"
 #include "platform/base/language.h"
 #include "platform/image/launch_options.h"
 #include "platform/uefi/form_browser_extension.h"
 #include "platform/uefi/graphics_output.h"
 #include "platform/uefi/hii.h"
 #include "platform/uefi/performance.h"
+#include "shell/lib/hii_package.h"
 #include "tests/fixture/forms.h"
 #include "tests/fixture/process/fixture.h"
 #include "tests/frontpage/boot_fixture.h"
@@ -75,7 +81,8 @@ TEST_F(Foyer, SwitchesLanguageAtOnceAndForGood) {
   User.Pick("Select Language", "Français");
   EXPECT_EQ(User.Title(), "Page d'accueil");
   EXPECT_THAT(User.Rows(), Contains("Gestionnaire de démarrage"));
-  EXPECT_TRUE(User.Sees(Warning));
+  EXPECT_TRUE(User.Sees("ATTENTION : clé de test détectée."));
+  EXPECT_FALSE(User.Sees(Warning));
   EXPECT_TRUE(EqualBytes(*ReadVariable(u"PlatformLang"), BytesOf("fr-FR")));
 
   Reboot();
@@ -85,6 +92,32 @@ TEST_F(Foyer, SwitchesLanguageAtOnceAndForGood) {
   User.Pick("Choisir la langue", "English");
   EXPECT_TRUE(User.Sees("Device Error"));
   EXPECT_EQ(ReadPlatformLanguage()->View(), "fr-FR");
+}
+
+// A text of words has its own French form; a number, a blank or a name in capitals such as "VT_100" may stay as it is.
+TEST_F(Foyer, EveryTextHasItsFrenchForm) {
+  LoadServices();
+  auto* Hii = *LocateProtocol<EFI_HII_STRING_PROTOCOL>();
+  auto Text = [Hii](EFI_HII_HANDLE List, const char* Language, EFI_STRING_ID Id) -> std::optional<std::string> {
+    char16_t Found[1024];
+    size_t Size = sizeof Found;
+    if (Failed(Hii->GetString(Hii, Language, List, Id, Found, &Size, nullptr))) return std::nullopt;
+    return ToUtf8(Found);
+  };
+  for (MESSAGE_SET* Set : {&FrontPageText::Messages, &BootManagerText::Messages, &DeviceManagerText::Messages,
+                           &ExplorerText::Messages, &MaintenanceText::Messages}) {
+    EFI_HII_HANDLE List = RegisterHiiPackageList({}, nullptr, {Set->Packages}).value();
+    EFI_STRING_ID Id = 1;
+    for (; auto English = Text(List, "en-US", Id); ++Id) {
+      auto French = Text(List, "fr-FR", Id);
+      ASSERT_TRUE(French) << *English;
+      EXPECT_EQ(French->empty(), English->empty()) << *English;
+      if (std::ranges::any_of(*English, [](char Letter) { return Letter >= 'a' && Letter <= 'z'; }))
+        EXPECT_NE(*French, *English);
+    }
+    EXPECT_GT(Id, 3);
+    RemoveHiiPackageList(List);
+  }
 }
 
 TEST_F(Foyer, LeavesNothingBehindAndStartsAgain) {
