@@ -1,10 +1,12 @@
 // Gathers the start arguments, and sets the options from them.
 #include "shell/startup/start_options.h"
 
+#include "platform/base/device_path.h"
 #include "platform/base/protocol.h"
 #include "platform/uefi/image.h"
 #include "shell/core_messages.h"
 #include "shell/lib/environment.h"
+#include "shell/lib/files/path.h"
 #include "shell/lib/text/collation.h"
 #include "shell/lib/text/numbers.h"
 #include "shell/lib/text/print.h"
@@ -35,9 +37,40 @@ const START_FLAG* FindStartFlag(StringView Word) {
   return nullptr;
 }
 
-bool BeginsWithImageName(const Vector<String>& Words) { return !Words.empty() && !Words[0].View().starts_with(u'-'); }
-
 Result<uint64_t> ParseDelay(StringView Word) { return ConvertTextToNumber(Word.substr(Word.starts_with(u':'))); }
+
+// "-delay" takes the next word only where that is a number.
+template <class WORD>
+Result<uint64_t> DelayAfter(std::span<const WORD> Words, size_t Index) {
+  return ParseDelay(Index + 1 < Words.size() ? StringView{Words[Index + 1]} : u"");
+}
+
+// How many words the option at Index takes: 0 where the word is no option, so the launch file or the image's name.
+template <class WORD>
+size_t OptionWordsAt(std::span<const WORD> Words, size_t Index) {
+  StringView Word = Words[Index];
+  if (!Word.starts_with(u'-')) return 0;
+  return IsSameTextIgnoringCase(Word, u"-delay") && DelayAfter(Words, Index) ? 2 : 1;
+}
+
+// In words that do not begin with the image's name.
+size_t LaunchFileIndex(std::span<const String> Words) {
+  size_t Index = 0;
+  for (size_t Taken = 0; Index < Words.size() && (Taken = OptionWordsAt(Words, Index)) > 0;) Index += Taken;
+  return Index;
+}
+
+// The last item of the file the Shell was loaded from; none for an image that was loaded from memory.
+Result<String> OwnFileName(const EFI_LOADED_IMAGE_PROTOCOL& Image) {
+  auto Path = DevicePathView::From(Image.FilePath);
+  auto Last = Path ? Path->LastNode() : std::nullopt;
+  if (!Last || !Last->Is(MEDIA_DEVICE_PATH, MEDIA_FILEPATH_DP)) return String{};
+  return String::From(LastItemOf(TRY(TextFromBytes(Last->Data()))));
+}
+
+bool NamesImage(StringView Word, StringView FileName) {
+  return !FileName.empty() && IsSameTextIgnoringCase(LastItemOf(Word), FileName);
+}
 
 Result<String> JoinLaunchLine(std::span<const char16_t* const> Words) {
   String Line;
@@ -57,9 +90,21 @@ Result<Vector<String>> ReadStartArguments() {
 
   // A variable that cannot be read or split must not keep the Shell, which could mend it, from starting.
   auto Stored = OrEmpty(SplitCommandLine(OrEmpty(ReadStoredShellVariable(u"ShellOpt")).Value, /*StripQuotes=*/true));
-  size_t Position = BeginsWithImageName(Words);
-  if (Position > 0 && BeginsWithImageName(Stored)) Stored.Erase(0);
+  if (Stored.empty()) return Words;
+
+  String FileName = TRY(OwnFileName(*Image));
+  String Name;
+  if (!Words.empty() && !Words[0].View().starts_with(u'-')) Name = Words.Take(0);
+  if (NamesImage(Stored[0], FileName)) {
+    String StoredName = Stored.Take(0);
+    if (Name.empty()) Name = std::move(StoredName);
+  }
+  // The first word is taken for the image's name, so it must not be the variable's launch file.
+  if (Name.empty()) Name = std::move(FileName);
+
+  size_t Position = LaunchFileIndex(Words);
   for (String& Word : Stored) TRY(Words.Insert(Position++, std::move(Word)));
+  TRY(Words.Insert(0, std::move(Name)));
   return Words;
 }
 
@@ -69,7 +114,7 @@ Result<> ParseStartOptions(std::span<const char16_t* const> Arguments, START_OPT
     if (auto* Row = FindStartFlag(Word)) {
       Options.*Row->Flag = true;
     } else if (IsSameTextIgnoringCase(Word, u"-delay")) {
-      if (auto Delay = ParseDelay(Index + 1 < Arguments.size() ? Arguments[Index + 1] : u"")) {
+      if (auto Delay = DelayAfter(Arguments, Index)) {
         Options.StartDelay = *Delay;
         ++Index;
       }

@@ -75,9 +75,31 @@ TEST_F(StartUp, EndsWithWhatItsLaunchLineEndedWith) {
   EXPECT_EQ(Boot("-noconsoleout -exit ver"), "");
 }
 
-TEST_F(StartUp, TakesOptionsFromShellOptToo) {
-  ASSERT_OK(WriteVariable(u"ShellOpt", SHELL_ENV_NAMESPACE_GUID, 3, BytesOf(StringView{u"-nomap -noversion"})));
-  EXPECT_EQ(StartShell("echo a b"), "a b\n");
+TEST_F(StartUp, TakesOptionsAndALaunchFileFromShellOptToo) {
+  auto SetShellOpt = [](StringView Text) {
+    ASSERT_OK(WriteVariable(u"ShellOpt", SHELL_ENV_NAMESPACE_GUID, 3, BytesOf(Text)));
+  };
+  PutFile("l.nsh", "@echo [%1] [%2]");
+  struct CASE {
+    StringView Stored;
+    std::string Options, Output;
+  };
+  for (const auto& [Stored, Options, Output] : {CASE{u"-nomap -noversion", "echo a b", "a b\n"},
+                                                {u"fs0:\\l.nsh arg1", "-nomap -noversion", "[arg1] []\n"},
+                                                {u"-noversion fs0:\\l.nsh arg1", "-nomap", "[arg1] []\n"},
+                                                {u"fs1:\\SHELL.efi -nomap -noversion", "fs0:\\l.nsh x", "[x] []\n"}}) {
+    SetShellOpt(Stored);
+    EXPECT_EQ(StartShell(Options), Output) << ToUtf8(Stored);
+  }
+
+  // Without load options, the variable's first word is still no name of the Shell's.
+  SetShellOpt(u"fs0:\\l.nsh arg1");
+  LeaveShell();
+  Reboot();
+  LoadServices();
+  EFI_HANDLE Image = LoadImage("Shell", "");
+  Start([&] { return BootServices->StartImage(Image, nullptr, nullptr); });
+  EXPECT_THAT(TakeOutput(), testing::HasSubstr("[arg1] []\n"));
 }
 
 TEST_F(StartUp, ANestedShellBorrowsTheProtocolsAndGivesThemBack) {
