@@ -129,13 +129,11 @@ Result<> Redirections::RedirectInput(const REDIRECTION& Source) {
   } else {
     auto Variable = ReadStoredShellVariable(Source.VariableName);
     if (Variable.Status() == EFI_NOT_FOUND) return EFI_INVALID_PARAMETER;
-    VariableText = TRY(Make<MemoryFile>(/*Unicode=*/true));
-    TRY(VariableText->OnWrite(BytesOf(TRY(Variable).Value)));
-    VariableText->Rewind();
+    TRY(Variable.Status());
     InputFile = TRY(CreateVariableFile(Source.VariableName));
   }
   ShellState.OwnParameters.StdIn = InputFile.Get();
-  return TakeKeysFrom(VariableText ? VariableText.Get() : InputFile.Get());
+  return TakeKeysFrom(InputFile.Get());
 }
 
 Result<> Redirections::TakeKeysFrom(EFI_FILE_PROTOCOL* Source, size_t CharacterSize) {

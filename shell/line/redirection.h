@@ -31,7 +31,6 @@ class Redirections {
   ShellFile InputFile;
   ShellFile OutputFile;
   ShellFile ErrorFile;
-  Owned<MemoryFile> VariableText;  // a variable has no position, so keys come from a copy
 
   Owned<FileTextInput> InputConsole;
   Owned<FileTextOutput> OutputConsole;

@@ -12,8 +12,18 @@ class VariableFile final : public PseudoFile {
   VariableFile(String Name, bool Volatile) : Name(std::move(Name)), Volatile(Volatile) {}
 
  private:
+  // Each read goes on where the one before it ended, so a reader finds the end of the value as it would a file's. A
+  // read of no bytes before that end is EFI_BUFFER_TOO_SMALL with the size of the rest, as GetVariable answers.
   EFI_STATUS OnRead(ByteSpan Buffer, size_t& Size) override {
-    return RuntimeServices->GetVariable(Name.CStr(), &SHELL_ENV_NAMESPACE_GUID, nullptr, &Size, Buffer.data());
+    Bytes Value = TRY(ReadVariable(Name, SHELL_ENV_NAMESPACE_GUID));
+    ByteView Rest = ByteView{Value}.subspan(std::min(ReadPosition, Value.size()));
+    if (Buffer.empty() && !Rest.empty()) {
+      Size = Rest.size();
+      return EFI_BUFFER_TOO_SMALL;
+    }
+    Size = CopyBytes(Buffer, Rest);
+    ReadPosition += Size;
+    return EFI_SUCCESS;
   }
 
   // The value never ends in the last line's end. That is held back until more comes, so closing cannot fail.
@@ -47,6 +57,7 @@ class VariableFile final : public PseudoFile {
   String Name;
   bool Volatile;
   bool OwesLineEnd = false;
+  size_t ReadPosition = 0;  // a write appends, wherever reading stands
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A file over one environment variable. A read gives the whole value, a write appends to it, and closing takes the
-// line end off what was written.
+// A file over one environment variable. Reads go through the value from its start, a write appends to it, and closing
+// takes the line end off what was written.
 #pragma once
 
 #include "shell/lib/files/files.h"

@@ -153,7 +153,7 @@ TEST_F(Redirection, InputArrivesAsKeysAndAsAFile) {
   SetVariable("text", "held\r\n");
   ExpectOutputs({{"keys < wide", "wide\n"}, {"keys <a narrow", "narrow\n"}, {"keys <v text", "held\n"}});
   Run("slurp <v text");
-  EXPECT_EQ(Slurped, UnicodeFile("held\r\n").substr(2));
+  EXPECT_EQ(Slurped, UnicodeFile("held\r\n").substr(2)) << "once, and then the end, as from a file";
   Run("slurp <a narrow");
   EXPECT_EQ(Slurped, UnicodeFile("narrow\r\n").substr(2));
   Run("slurp <a binary");

@@ -1,7 +1,7 @@
 // A Shell with dynamic commands that show what its core hands to a command:
 //
 //   args ...       prints each argument in brackets        keys       prints the keys that ConIn has
-//   fail N         returns the status N                    slurp      keeps what standard input has in Slurped
+//   fail N         returns the status N                    slurp      reads standard input to its end, into Slurped
 //   complain TEXT  writes a line to standard error         rows N     prints N numbered lines through ConOut
 #pragma once
 
@@ -32,11 +32,16 @@ class ProbedShellTest : public ShellTest {
       for (EFI_INPUT_KEY Key; !Failed(SystemTable->ConIn->ReadKeyStroke(SystemTable->ConIn, &Key));)
         Write(Given.StdOut, {&Key.UnicodeChar, 1});
     });
+    // A few reads at most, so that an input without an end shows as one that repeats.
     AddCommand(u"slurp", [this](Parameters& Given) {
-      Slurped.resize(4096);
-      size_t Size = Slurped.size();
-      SlurpStatus = Given.StdIn->Read(Given.StdIn, &Size, Slurped.data());
-      Slurped.resize(Size);
+      Slurped.clear();
+      for (int Reads = 0; Reads < 4; ++Reads) {
+        std::string Piece(4096, '\0');
+        size_t Size = Piece.size();
+        SlurpStatus = Given.StdIn->Read(Given.StdIn, &Size, Piece.data());
+        if (Failed(SlurpStatus) || Size == 0) break;
+        Slurped += Piece.substr(0, Size);
+      }
     });
     AddCommand(u"complain", [](Parameters& Given) {
       Write(Given.StdErr, Given.Argv[1]);
