@@ -94,7 +94,8 @@ Result<StringView> Redirections::ApplyRedirections(StringView Line, PIPE_ENDS Pi
 
 Result<> Redirections::Apply(const REDIRECTED_LINE& Line, PIPE_ENDS Pipes) {
   TRY(CheckCombination(Line, Pipes));
-  if (Pipes.OutFile) ShellState.OwnParameters.StdOut = Pipes.OutFile;
+  // An image that prints through ConOut feeds the pipe too.
+  if (Pipes.OutFile) TRY(SendOutputTo(Pipes.OutFile));
   if (Pipes.InFile) {
     ShellState.OwnParameters.StdIn = Pipes.InFile;
     TRY(TakeKeysFrom(Pipes.InFile, Pipes.InFile->IsUnicode() ? sizeof(char16_t) : sizeof(char)));
@@ -117,8 +118,12 @@ Result<> Redirections::RedirectError(const REDIRECTION& Target) {
 
 Result<> Redirections::RedirectOutput(const REDIRECTION& Target) {
   OutputFile = TRY(OpenOutput(Target));
-  OutputConsole = TRY(CreateFileTextOutput(OutputFile.Get(), SystemTable->ConOut));
-  ShellState.OwnParameters.StdOut = OutputFile.Get();
+  return SendOutputTo(OutputFile.Get());
+}
+
+Result<> Redirections::SendOutputTo(EFI_FILE_PROTOCOL* Target) {
+  OutputConsole = TRY(CreateFileTextOutput(Target, SystemTable->ConOut));
+  ShellState.OwnParameters.StdOut = Target;
   ConOut.Replace(OutputConsole.Get(), OutputConsole->Handle());
   return {};
 }

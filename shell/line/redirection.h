@@ -23,6 +23,7 @@ class Redirections {
   Result<> RedirectError(const REDIRECTION& Target);
   Result<> RedirectOutput(const REDIRECTION& Target);
   Result<> RedirectInput(const REDIRECTION& Source);
+  Result<> SendOutputTo(EFI_FILE_PROTOCOL* Target);
   Result<> TakeKeysFrom(EFI_FILE_PROTOCOL* Source, size_t CharacterSize = sizeof(char16_t));
 
   // Each group uses the one above it, and so goes first.

@@ -230,6 +230,12 @@ TEST_F(Pipes, CarryTextInEitherEncoding) {
   EXPECT_EQ(Slurped, "[x]\r\n");
   Run("fail 0 | slurp");
   EXPECT_EQ(Slurped, "");
+  // What goes to ConOut goes down the pipe as well, and at the end of the line ConOut is the screen again.
+  Run("rows 2 | slurp");
+  EXPECT_EQ(Slurped, UnicodeFile("row 1\r\nrow 2\r\n"));
+  Run("echo x | rows 1 |a slurp");
+  EXPECT_EQ(Slurped, "row 1\r\n");
+  EXPECT_EQ(Run("rows 1"), "row 1\n");
   PutFile("inner.nsh", "@echo one\n@echo two >v x\n@echo three | keys");
   ExpectOutputs({
       {"echo one | keys", "one\n"},

@@ -138,9 +138,6 @@ TEST_F(Prompt, FollowsTheConsoleIntoAnotherModeAndThroughAReset) {
 
 TEST_F(Prompt, BreaksPagesUntilTheUserQuits) {
   const std::string Question = "Press ENTER to continue or 'Q' break:";
-  bool Broken = false;
-  AddCommand(u"broken",
-             [&](Parameters&) { Broken = BootServices->CheckEvent(Protocol().ExecutionBreak) == EFI_SUCCESS; });
   EXPECT_THAT(Run("rows 100 paged"), EndsWith("row 24\n" + Question));
   EXPECT_THAT(Answer("\n"), EndsWith("row 48\n" + Question));
   EXPECT_EQ(Answer("q"), "q\n");
@@ -150,8 +147,8 @@ TEST_F(Prompt, BreaksPagesUntilTheUserQuits) {
   PutFile("long", std::string(24 * 80, 'x'));
   EXPECT_THAT(Run("echo q | type -b long"), EndsWith(Question));
   Run("");
-  Answer("rows 30 paged | broken\nQ");
-  EXPECT_TRUE(Broken);
+  Answer("rows 30 paged\nQ");
+  EXPECT_EQ(BootServices->CheckEvent(Protocol().ExecutionBreak), EFI_SUCCESS) << "the quit is a break";
 }
 
 TEST_F(Prompt, CtrlCSignalsTheBreakButNotForTheNextLine) {

@@ -1,4 +1,5 @@
-// The Shell's file routines give the same on a folder and on a real FAT, and an image finds the whole protocol.
+// The Shell's file routines give the same on a folder and on a real FAT, and an image finds the whole protocol and its
+// streams.
 #include "tests/fixture/process/fixture.h"
 
 namespace {
@@ -38,6 +39,19 @@ TEST_P(FileRoutines, FindReplaceAndExecute) {
   EXPECT_EQ(FileContent("work/top/deep/shrinks.txt"), "short");
   EXPECT_EQ(FileContent("work/grows.txt"), "muchlonger");
   EXPECT_EQ(FileContent("work/top/new.txt"), "fresh");
+}
+
+TEST_P(FileRoutines, AnImageReadsAVariableToItsEndAndPrintsIntoAPipe) {
+  PutFile("work/job.nsh",
+          "@echo -off\n"
+          "set v abcde\n"
+          "caller input 64 <v v\n"
+          "caller input 4 <v v\n"
+          "caller say one two | caller lines\n"
+          "caller say three |a caller lines\n"
+          "caller say four\n");
+  auto Run = RunProgram(Command({"--dir", PathOf("work"), "--", "-nomap", "-noversion", "-exit", "fs0:\\job.nsh"}));
+  EXPECT_EQ(Run.Output, "[abcde]<end>\n[ab][cd][e]<end>\n[one][two]\n[three]\nfour\n");
 }
 
 }  // namespace

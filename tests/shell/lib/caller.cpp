@@ -1,6 +1,8 @@
 // An application for the tests, which calls the protocol of the Shell that runs it. Its first argument is its job.
+#include <algorithm>
 #include <array>
 
+#include "platform/base/format.h"
 #include "platform/base/protocol.h"
 #include "platform/image/entry.h"
 #include "platform/uefi/image.h"
@@ -55,6 +57,26 @@ EFI_STATUS ShowLines(Words Rest) {
   return PrintFormatted(u"\n");
 }
 
+// Through the system table's console, as an image does that knows nothing of the Shell.
+EFI_STATUS SayOnConsole(Words Rest) {
+  for (const char16_t* Word : Rest) TRY(PrintToConsole(u"%s\r\n", Word));
+  return EFI_SUCCESS;
+}
+
+// Standard input in pieces of the size given, each in brackets, up to the read that gives nothing. An input that does
+// not end shows as one that repeats.
+EFI_STATUS ShowInput(Words Rest) {
+  constexpr size_t MaxReads = 8;
+  for (size_t Reads = 0; Reads < MaxReads; ++Reads) {
+    char16_t Piece[32] = {};
+    size_t Size = std::min<size_t>(GetNumberFromText(Rest[0]), sizeof Piece - sizeof(char16_t));
+    TRY(ShellProtocol->ReadFile(ShellParameters->StdIn, &Size, Piece));
+    if (Size == 0) return PrintFormatted(u"<end>\n");
+    PrintFormatted(u"[%s]", Piece);
+  }
+  return PrintFormatted(u"\n");
+}
+
 // Frees the list too.
 EFI_STATUS ForEachFile(EFI_SHELL_FILE_INFO* List, auto Visit) {
   Finally Free{[&] { return ShellProtocol->FreeFileList(&List); }};
@@ -92,9 +114,10 @@ struct JOB {
   EFI_STATUS (*Run)(Words Rest);
 };
 
-constexpr JOB Jobs[] = {{u"arguments", ShowArguments}, {u"state", ShowState},      {u"execute", ExecuteLine},
-                        {u"fail", EndWithError},       {u"lines", ShowLines},      {u"list", ListFiles},
-                        {u"replace", ReplaceContent},  {u"protocol", ShowProtocol}};
+constexpr JOB Jobs[] = {{u"arguments", ShowArguments}, {u"state", ShowState},       {u"execute", ExecuteLine},
+                        {u"fail", EndWithError},       {u"lines", ShowLines},       {u"list", ListFiles},
+                        {u"replace", ReplaceContent},  {u"protocol", ShowProtocol}, {u"say", SayOnConsole},
+                        {u"input", ShowInput}};
 
 }  // namespace
 
