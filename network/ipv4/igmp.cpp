@@ -89,11 +89,13 @@ void Igmp::ScheduleReports(uint32_t Group, uint8_t MaxResponseTime) {
     OldQuerierTicks = OldQuerierLifeInTicks;
     MaxResponseTime = OldQuerierResponseTime;
   }
-  if (Group == AllHosts) return;
 
+  // Membership of the all-systems group is never reported, be the query general or for that group (RFC 2236, 6).
   uint32_t Delay = MaxResponseTime < TenthsPerTick ? 1 : MaxResponseTime / TenthsPerTick;
-  for (IGMP_GROUP_RECORD& Record : Groups)
-    if ((Group == 0 || Group == Record.Address) && (Record.Delay == 0 || Record.Delay > Delay)) Record.Delay = Delay;
+  for (IGMP_GROUP_RECORD& Record : Groups) {
+    if (Record.Address == AllHosts || (Group != 0 && Group != Record.Address)) continue;
+    if (Record.Delay == 0 || Record.Delay > Delay) Record.Delay = Delay;
+  }
 }
 
 void Igmp::Tick() {

@@ -9,7 +9,7 @@ class Igmp {
  public:
   explicit Igmp(Ip4Service& Service) : Service(Service) {}
 
-  // Every host is in this group, and never says so of its own accord.
+  // Every host is in this group, and never reports it.
   Result<> JoinAllHosts();
 
   // Joins are counted: the first is announced, and the last to leave says so.
