@@ -92,6 +92,8 @@ TEST_F(Login, JudgesEachKey) {
       {Challenge, "CHAP_I", "256"},
       {Challenge, "CHAP_C", "0x" + std::string(2048, '1'), EFI_SUCCESS},
       {Challenge, "CHAP_C", "0x" + std::string(2049, '1')},
+      {Challenge, "CHAP_C", "0x"},
+      {Challenge, "CHAP_C", "0x6263g4"},
       {Proof, "CHAP_N", ""},
       {Proof, "CHAP_N", "impostor", EFI_SECURITY_VIOLATION},
       {Proof, "CHAP_R", "0x" + std::string(32, '1'), EFI_SECURITY_VIOLATION},

@@ -46,11 +46,12 @@ Result<AsciiString> FormatHexDigest(ByteView Digest) {
   return Narrow(Text);
 }
 
-// Up to the first character that is no hex digit; an odd last digit is a byte of its own. Gives the bytes that it
-// filled, or EFI_PROTOCOL_ERROR if they do not fit.
+// Two hex digits to a byte, and an odd last digit a byte of its own. Gives the bytes that it filled. A value of no
+// octets (RFC 1994, 4.1), a character that is no hex digit (RFC 3720, 5.1) and more bytes than fit are each
+// EFI_PROTOCOL_ERROR.
 Result<ByteView> ParseHexText(ByteSpan Buffer, AsciiView Text) {
   SkipHexPrefix(Text);
-  Text = Text.substr(0, Text.find_first_not_of("0123456789abcdefABCDEF"));
+  TRY(Require(!Text.empty() && Text.find_first_not_of("0123456789abcdefABCDEF") == AsciiView::npos));
   ByteWriter Writer{Buffer};
   for (size_t Start = 0; Start < Text.size(); Start += 2)
     if (!Writer.Write(static_cast<uint8_t>(*ParseUnsigned(Text.substr(Start, 2), 16)))) return EFI_PROTOCOL_ERROR;
