@@ -29,6 +29,16 @@ TEST(Md5, GivesTheDigestsOfRfc1321) {
 
 using Login = ScriptedRig;
 
+// From then on every random byte is 0xAA.
+EFI_RNG_PROTOCOL* FixRandomBytes() {
+  auto* Source = *LocateProtocol<EFI_RNG_PROTOCOL>();
+  Source->GetRNG = [](EFI_RNG_PROTOCOL*, const EFI_GUID*, size_t Size, uint8_t* Value) {
+    std::fill_n(Value, Size, 0xAA);
+    return EFI_SUCCESS;
+  };
+  return Source;
+}
+
 TEST_F(Login, WithoutChapTakesTwoRequests) {
   ASSERT_OK(LogIn());
   ASSERT_EQ(Target->Received.size(), 2);
@@ -55,11 +65,7 @@ TEST_F(Login, MutualChapChallengesAnewEachTimeWithOrWithoutARandomSource) {
         MatchesRegex("CHAP_N=board CHAP_R=0xF68012BA562D9BA4A6C8F5ED8EE201A9 CHAP_I=[0-9]+ CHAP_C=0x[0-9A-F]{32} "));
     return Target->Received[2].Key("CHAP_C");
   };
-  auto* Source = *LocateProtocol<EFI_RNG_PROTOCOL>();
-  Source->GetRNG = [](EFI_RNG_PROTOCOL*, const EFI_GUID*, size_t Size, uint8_t* Value) {
-    std::fill_n(Value, Size, 0xAA);
-    return EFI_SUCCESS;
-  };
+  auto* Source = FixRandomBytes();
   EXPECT_EQ(Challenge(), "0x" + std::string(32, 'A'));
 
   EFI_HANDLE Holder = HandlesWith(EFI_RNG_PROTOCOL::Guid)->front();
@@ -99,6 +105,10 @@ TEST_F(Login, JudgesEachKey) {
       {Proof, "CHAP_R", "0x" + std::string(32, '1'), EFI_SECURITY_VIOLATION},
       {Proof, "CHAP_R", "0x" + std::string(30, '1')},
       {Proof, "CHAP_R", "0x" + std::string(34, '1')},
+      // The MD5 digest of the identifier 0xAA, the target's secret and a challenge of sixteen 0xAA, then the same
+      // wrong in its last byte.
+      {Proof, "CHAP_R", "0xd9b968a0b2abe4549b076cea59b46c27", EFI_SUCCESS},
+      {Proof, "CHAP_R", "0xd9b968a0b2abe4549b076cea59b46c26", EFI_SECURITY_VIOLATION},
       {Operational, "HeaderDigest", "CRC32"},
       {Operational, "DataDigest", ""},
       {Operational, "ErrorRecoveryLevel", "2", EFI_SUCCESS},
@@ -115,6 +125,7 @@ TEST_F(Login, JudgesEachKey) {
       {Operational, "X-unknown", "1"},
   };
   Settings.Chap.Type = CHAP_TYPE::Mutual;
+  FixRandomBytes();
   for (const CASE& Case : Cases) {
     Target->OnLogin = [&](const PDU&, PDU& Response) {
       if (Target->Received.size() == Case.Exchange + 1u) Response.SetKey(Case.Key, Case.Value);
