@@ -1,6 +1,7 @@
-// The base library: print, containers, readers, device paths, languages and variables.
+// The base library: print, containers, readers, device paths, languages, variables and the Internet checksum.
 #include "platform/base/device_path.h"
 #include "platform/base/format.h"
+#include "platform/base/internet.h"
 #include "platform/base/language.h"
 #include "platform/base/list.h"
 #include "platform/base/variable.h"
@@ -146,6 +147,29 @@ TEST_F(Base, TheBestLanguageIsFound) {
                                                    {"en-GB", "en-US"}, {"e", ""},       {"de;fr", ""}};
   for (auto [Wish, Best] : Cases) EXPECT_EQ(GetBestLanguage(Supported, {"", Wish}), Best) << Wish;
   EXPECT_EQ(GetBestIso639Language("engfra", {"ngf", "fra"}), "fra");
+}
+
+TEST_F(Base, TheInternetChecksumIsTheComplementOfTheOnesComplementSum) {
+  // Each checksum as it lies in its field. An odd last byte is padded with a zero byte (RFC 1071, 1).
+  using BYTES = std::vector<uint8_t>;
+  const std::pair<BYTES, BYTES> Cases[] = {
+      {{}, {0xFF, 0xFF}},
+      {{0x01}, {0xFE, 0xFF}},
+      {{0x00, 0x01, 0xF2, 0x03, 0xF4, 0xF5, 0xF6, 0xF7}, {0x22, 0x0D}},  // RFC 1071, 3: the sum is DDF2
+      {{0x00, 0x01, 0xF2, 0x03, 0xF4, 0xF5, 0xF6}, {0x23, 0x04}},
+      {{0x00, 0x01, 0xF2, 0x03, 0xF4, 0xF5, 0xF6, 0xF7, 0x01}, {0x21, 0x0D}},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0xFF}},
+      {{0x45, 0x00, 0x00, 0x73, 0x00, 0x00, 0x40, 0x00, 0x40, 0x11,
+        0x00, 0x00, 0xC0, 0xA8, 0x00, 0x01, 0xC0, 0xA8, 0x00, 0xC7},
+       {0xB8, 0x61}},
+      {{0x45, 0x00, 0x00, 0x73, 0x00, 0x00, 0x40, 0x00, 0x40, 0x11,
+        0xB8, 0x61, 0xC0, 0xA8, 0x00, 0x01, 0xC0, 0xA8, 0x00, 0xC7},
+       {0x00, 0x00}},
+  };
+  for (const auto& [Data, Field] : Cases) {
+    uint16_t Checksum = InternetChecksum(Data);
+    EXPECT_EQ(BYTES(BytesOf(Checksum).begin(), BytesOf(Checksum).end()), Field) << testing::PrintToString(Data);
+  }
 }
 
 TEST_F(Base, VariablesWithLongNamesAreStoredAndListed) {

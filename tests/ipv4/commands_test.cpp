@@ -83,7 +83,7 @@ TEST_F(NetworkCommands, PingCountsOnlyTheRepliesThatMatch) {
     auto Request = PARSED_FRAME::Parse(Sent)->Datagram();
     if (!Request) return;
     EXPECT_EQ(Request->Header.TimeToLive, 128);
-    EXPECT_EQ(InternetChecksum(Request->Data), 0);
+    EXPECT_EQ(WireChecksum(Request->Data), 0);
     uint8_t Sequence = Request->Data[6];
     Frame Data = CopyOf(Request->Data.subspan(sizeof(ECHO_HEADER)));
     NETWORK_STATION From = GatewayStation;

@@ -15,7 +15,7 @@ constexpr auto Dns = Ip4Config2DataTypeDnsServer;
 constexpr StringView VariableName = u"525400123456";
 
 // The bytes of a variable behind its checksum.
-Frame Sealed(const Frame& Rest) { return JoinBytes({BytesOf(InternetChecksum(Rest)), Rest}); }
+Frame Sealed(const Frame& Rest) { return JoinBytes({BytesOf(WireChecksum(Rest)), Rest}); }
 Frame PolicyOnly(uint8_t Value) { return Sealed({1, 0, 16, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, Value, 0, 0, 0}); }
 
 class Ip4Config : public Ip4Test {

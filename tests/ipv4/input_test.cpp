@@ -15,7 +15,7 @@ NETWORK_STATION GroupStation(EFI_IPv4_ADDRESS Group) {
 
 // ICMP and IGMP have theirs in the same place.
 Frame WithChecksum(Frame Message) {
-  CopyBytes(ByteSpan{Message}.subspan(2), BytesOf(InternetChecksum(Message)));
+  CopyBytes(ByteSpan{Message}.subspan(2), BytesOf(WireChecksum(Message)));
   return Message;
 }
 
@@ -37,7 +37,7 @@ class Ip4Input : public Ip4Test {
     Header.VersionAndLength += Options.size() / 4;
     Header.TotalLength = Header.Length() + Data.size();
     Edit(Header);
-    if (Header.Checksum == 0) Header.Checksum = InternetChecksum(JoinBytes({BytesOf(Header), Options}));
+    if (Header.Checksum == 0) Header.Checksum = WireChecksum(JoinBytes({BytesOf(Header), Options}));
     ETHERNET_HEADER Ethernet{CardStation.Mac, GatewayStation.Mac, ETHERNET_HEADER::Ipv4};
     Cable->Inject(JoinBytes({BytesOf(Ethernet), BytesOf(Header), Options, Data}));
   }
@@ -57,7 +57,7 @@ class Ip4Input : public Ip4Test {
       EXPECT_EQ(Sent.NextHop, GroupStation(Sent.Header.Destination).Mac);
       EXPECT_EQ(Sent.Header.TimeToLive, 1);
       EXPECT_THAT(Sent.Options, ElementsAre(0x94, 4, 0, 0));
-      EXPECT_EQ(InternetChecksum(Sent.Data), 0);
+      EXPECT_EQ(WireChecksum(Sent.Data), 0);
     }
     return Messages;
   }
@@ -159,7 +159,7 @@ TEST_F(Ip4Input, ReassemblesFragmentsHoweverTheyOverlap) {
     if (!Received.empty()) {  // and its header is that of the whole datagram
       EXPECT_EQ(Received[0].Header.TotalLength, sizeof(INTERNET_HEADER) + Received[0].Data.size()) << "case " << Id;
       EXPECT_EQ(Received[0].Header.Fragmentation, 0) << "case " << Id;
-      EXPECT_EQ(InternetChecksum(BytesOf(Received[0].Header)), 0) << "case " << Id;
+      EXPECT_EQ(WireChecksum(BytesOf(Received[0].Header)), 0) << "case " << Id;
     }
     ++Id;
   }

@@ -2,6 +2,7 @@
 #include "firmware/host/network/frames.h"
 
 #include <algorithm>
+#include <bit>
 
 Result<PARSED_FRAME> PARSED_FRAME::Parse(ByteView Data) {
   ByteReader Reader{Data};
@@ -51,11 +52,22 @@ Frame ArpFrame(ARP_PACKET::OPERATION Operation, NETWORK_STATION From, NETWORK_ST
   return JoinBytes({BytesOf(Header), BytesOf(Packet)});
 }
 
+uint16_t WireChecksum(ByteView Data) {
+  // Big-endian pairs of bytes, and an odd last byte paired with a zero.
+  uint32_t Sum = 0;
+  for (size_t Index = 0; Index < Data.size(); Index += 2)
+    Sum += Data[Index] << 8 | (Index + 1 < Data.size() ? Data[Index + 1] : 0);
+  while (Sum > UINT16_MAX) Sum = (Sum & UINT16_MAX) + (Sum >> 16);
+  return std::bit_cast<uint16_t>(BigEndian<uint16_t>(static_cast<uint16_t>(~Sum)));
+}
+
 Frame DatagramFrame(NETWORK_STATION From, NETWORK_STATION To, INTERNET_HEADER Header, ByteView Data) {
   Header.VersionAndLength = INTERNET_HEADER{}.VersionAndLength;
   Header.Source = From.Address;
   Header.Destination = To.Address;
-  Header.Finish(Data.size());
+  Header.TotalLength = static_cast<uint16_t>(sizeof Header + Data.size());
+  Header.Checksum = 0;
+  Header.Checksum = WireChecksum(BytesOf(Header));
   return JoinBytes({BytesOf(ETHERNET_HEADER{To.Mac, From.Mac, ETHERNET_HEADER::Ipv4}), BytesOf(Header), Data});
 }
 
@@ -74,13 +86,14 @@ std::vector<Frame> FragmentFrames(NETWORK_STATION From, NETWORK_STATION To, INTE
 
 Frame EchoMessage(ECHO_HEADER Header, ByteView Data) {
   Header.Checksum = 0;
-  Header.Checksum = InternetChecksum(JoinBytes({BytesOf(Header), Data}));
+  Header.Checksum = WireChecksum(JoinBytes({BytesOf(Header), Data}));
   return JoinBytes({BytesOf(Header), Data});
 }
 
 Frame UdpFrame(NETWORK_STATION From, uint16_t FromPort, NETWORK_STATION To, uint16_t ToPort, ByteView Data) {
   UDP_HEADER Header{FromPort, ToPort, static_cast<uint16_t>(sizeof Header + Data.size())};
-  Header.Checksum =
-      TransportChecksum(From.Address, To.Address, INTERNET_HEADER::Udp, JoinBytes({BytesOf(Header), Data}));
+  const uint8_t Protocol[] = {0, INTERNET_HEADER::Udp};  // and the length, in the pseudo-header (RFC 768)
+  Header.Checksum = WireChecksum(
+      JoinBytes({BytesOf(From.Address), BytesOf(To.Address), Protocol, BytesOf(Header.Length), BytesOf(Header), Data}));
   return DatagramFrame(From, To, {.Protocol = INTERNET_HEADER::Udp}, JoinBytes({BytesOf(Header), Data}));
 }

@@ -50,6 +50,10 @@ Frame DatagramFrame(NETWORK_STATION From, NETWORK_STATION To, INTERNET_HEADER He
 // The same in fragments that fit Ethernet, first to last.
 std::vector<Frame> FragmentFrames(NETWORK_STATION From, NETWORK_STATION To, INTERNET_HEADER Header, ByteView Data);
 
+// The Internet checksum (RFC 1071) as it is stored in its field, for the frames that are made and checked here. It is
+// written apart from the firmware's own, so that a fault in that one cannot hide in frames of the same making.
+uint16_t WireChecksum(ByteView Data);
+
 // These two set the checksums.
 Frame EchoMessage(ECHO_HEADER Header, ByteView Data);
 Frame UdpFrame(NETWORK_STATION From, uint16_t FromPort, NETWORK_STATION To, uint16_t ToPort, ByteView Data);

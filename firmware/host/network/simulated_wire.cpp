@@ -57,7 +57,7 @@ void SimulatedWire::AnswerArp(const PARSED_FRAME& Question) const {
 
 void SimulatedWire::AnswerPing(const PARSED_FRAME& Question, INTERNET_DATAGRAM Datagram) {
   auto Message = Fragments.Add(Datagram);
-  if (!Message || InternetChecksum(*Message) != 0) return;
+  if (!Message || WireChecksum(*Message) != 0) return;
   ByteReader Reader{*Message};
   auto Echo = Reader.Read<ECHO_HEADER>();
   if (!Echo || Echo->Type != ECHO_HEADER::Request) return;
