@@ -35,6 +35,7 @@ class Ip4Config : public Ip4Test {
 
 TEST_F(Ip4Config, RefusedSettingsChangeNothing) {
   SetStaticAddress();
+  ASSERT_OK(Set(Dns, Frame{10, 0, 2, 3, 10, 0, 2, 4}));
   Frame RoutesBefore = Routes(), StoredBefore = Stored();
   const std::tuple<EFI_IP4_CONFIG2_DATA_TYPE, Frame, EFI_STATUS> Cases[] = {
       {Info, {0}, EFI_WRITE_PROTECTED},
@@ -47,6 +48,7 @@ TEST_F(Ip4Config, RefusedSettingsChangeNothing) {
       {Gateways, {10, 0, 2, 0}, EFI_INVALID_PARAMETER},
       {Gateways, {10, 0, 2, 7, 10, 0, 2, 7}, EFI_INVALID_PARAMETER},
       {Dns, {8, 8, 8, 8, 0, 0, 0, 0}, EFI_INVALID_PARAMETER},
+      {Dns, {10, 0, 2, 4, 10, 0, 2, 3}, EFI_SUCCESS},  // the same list, which stays as it was
   };
   for (const auto& [Type, Data, Expected] : Cases) EXPECT_EQ(Set(Type, Data), Expected) << testing::PrintToString(Data);
   EXPECT_EQ(Routes(), RoutesBefore);

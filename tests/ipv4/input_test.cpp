@@ -42,8 +42,8 @@ class Ip4Input : public Ip4Test {
     Cable->Inject(JoinBytes({BytesOf(Ethernet), BytesOf(Header), Options, Data}));
   }
 
-  void InjectFragment(uint16_t Id, size_t Start, ByteView Data, bool Last) {
-    Inject(Data, {.Identification = Id, .Fragmentation = (Last ? 0 : More) | Start / 8, .Protocol = TestProtocol});
+  void InjectFragment(uint16_t Id, size_t Start, ByteView Data, bool Last, uint8_t Protocol = TestProtocol) {
+    Inject(Data, {.Identification = Id, .Fragmentation = (Last ? 0 : More) | Start / 8, .Protocol = Protocol});
   }
 
   // The type and the group of each IGMP message that was sent.
@@ -103,6 +103,7 @@ TEST_F(Ip4Input, ChecksHeadersAndOptions) {
       {"option of length 0", false, {68, 0, 0, 0}},
       {"option past the header", false, {68, 5, 0, 0}},
       {"recorded route", true, {7, 7, 4, 0, 0, 0, 0, 0}},
+      {"recorded route full", true, {7, 7, 8, 10, 0, 2, 2, 0}},
       {"route without a pointer", false, {1, 1, 7, 2}},
       {"pointer past the route", false, {7, 7, 12, 0, 0, 0, 0, 0}},
       {"source route used up", true, {0x83, 7, 8, 0, 0, 0, 0, 0}},
@@ -163,6 +164,21 @@ TEST_F(Ip4Input, ReassemblesFragmentsHoweverTheyOverlap) {
     }
     ++Id;
   }
+}
+
+TEST_F(Ip4Input, FragmentsOfAnotherProtocolBelongToAnotherDatagram) {
+  constexpr uint8_t OtherProtocol = TestProtocol + 1;
+  Ip4User User{Card, {.AcceptAnyProtocol = true, .UseDefaultAddress = true}};
+  InjectFragment(5, 0, Frame(8, 'a'), false);
+  InjectFragment(5, 0, Frame(8, 'b'), false, OtherProtocol);
+  InjectFragment(5, 8, Frame(1, 'A'), true);
+  InjectFragment(5, 8, Frame(1, 'B'), true, OtherProtocol);
+  auto Received = User.TakeReceived();
+  ASSERT_THAT(Received, SizeIs(2));
+  EXPECT_EQ(Received[0].Header.Protocol, TestProtocol);
+  EXPECT_EQ(Received[0].Data, JoinBytes({Frame(8, 'a'), Frame{'A'}}));
+  EXPECT_EQ(Received[1].Header.Protocol, OtherProtocol);
+  EXPECT_EQ(Received[1].Data, JoinBytes({Frame(8, 'b'), Frame{'B'}}));
 }
 
 TEST_F(Ip4Input, DropsADatagramThatWouldPass65535BytesWithItsHeader) {

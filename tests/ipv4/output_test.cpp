@@ -119,6 +119,10 @@ TEST_F(Ip4Output, TheLongestPrefixWinsAcrossBothTables) {
   EXPECT_OK(User.Route(false, {10, 1, 0, 0}, {255, 255, 0, 0}, {10, 0, 2, 9}));
   EXPECT_EQ(NextHop({10, 1, 2, 3}), 9);
   EXPECT_OK(User.Route(true, {10, 1, 0, 0}, {255, 255, 0, 0}, {10, 0, 2, 9}));
+  // Of two routes as long, the instance's wins.
+  EXPECT_OK(User.Route(false, {}, {}, {10, 0, 2, 9}));
+  EXPECT_EQ(NextHop(FarAway), 9);
+  EXPECT_OK(User.Route(true, {}, {}, {10, 0, 2, 9}));
 
   EXPECT_OK(User.Send({10, 0, 2, 255}));
   EXPECT_EQ(TakeSent().at(0).NextHop, EthernetBroadcast);
