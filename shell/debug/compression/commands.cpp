@@ -40,9 +40,10 @@ Result<SHELL_STATUS> CommandEficompress(const ParameterPackage& Arguments) {
   return WriteOutput(*Output, OutputName, *Compressed);
 }
 
+// An empty original is a stream too: a block of no symbols.
 Result<> CheckCompressed(const Result<Bytes>& Input) {
   TRY(Input.Status());
-  return TRY(QueryDecompressedSize(*Input)) ? EFI_SUCCESS : EFI_INVALID_PARAMETER;
+  return QueryDecompressedSize(*Input).Status();
 }
 
 Result<SHELL_STATUS> CommandEfidecompress(const ParameterPackage& Arguments) {

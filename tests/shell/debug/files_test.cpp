@@ -40,6 +40,17 @@ class FileTools : public ShellTest {
     return RunProgram({"lhasa", "pq", HostPath("x.lzh")}).Output;
   }
 
+  // Fields of so many bits, most significant bit first, as a stream behind its header.
+  static std::string Stream(std::initializer_list<std::pair<unsigned, unsigned>> Fields, uint32_t OriginalSize) {
+    std::string Bits, Data;
+    for (auto [Width, Value] : Fields)
+      for (unsigned Bit = Width; Bit-- > 0;) Bits += char('0' + (Value >> Bit & 1));
+    for (size_t At = 0; At < Bits.size(); At += 8)
+      Data += char(std::stoi((Bits.substr(At, 8) + "0000000").substr(0, 8), nullptr, 2));
+    Data += '\0';
+    return Raw(uint32_t(Data.size())) + Raw(OriginalSize) + Data;
+  }
+
   static std::string RomImage(uint8_t CodeType, const std::string& Code, uint16_t Compression, uint8_t Indicator) {
     constexpr uint16_t CodeOffset = 0x40;
     uint16_t Units = (CodeOffset + Code.size()) / PCI_ROM_UNIT + 1;
@@ -63,7 +74,7 @@ TEST_F(FileTools, CompressedFilesComeBackThroughOurDecoderAndAnother) {
   std::ranges::shuffle(Skewed, Random);
 
   for (const std::string& Original :
-       {"x"s, std::string(300, 'a'), Noise, Noise.substr(0, 8192) + Noise, Skewed, DriverImage()}) {
+       {""s, "x"s, std::string(300, 'a'), Noise, Noise.substr(0, 8192) + Noise, Skewed, DriverImage()}) {
     SCOPED_TRACE(Original.size());
     PutFile("in", Original);
     PutFile("packed", Noise + Noise);
@@ -103,6 +114,48 @@ TEST_F(FileTools, BadInputOrAFailedWriteLeavesTheOutput) {
                    EXPECT_EQ(FileContent("out"),
                              LastError() == SHELL_SUCCESS ? "some words, and some more words" : "old");
                  }});
+}
+
+TEST_F(FileTools, StreamsThatMeanNothingAreRefused) {
+  // Three codes of one symbol each: the word lengths', which here goes unused; then "A", the only symbol; then the
+  // distances'.
+  auto OnlyOneSymbol = [](unsigned LengthCodeSymbol) {
+    return Stream({{16, 3}, {5, 0}, {5, LengthCodeSymbol}, {9, 0}, {9, 'A'}, {4, 0}, {4, 0}}, 3);
+  };
+  // "A" and a match of 3 bytes, each with a word of one bit; the distance's bit length is the only one.
+  auto LiteralAndMatch = [](unsigned DistanceWidth) {
+    return Stream({{16, 2},
+                   {5, 4},
+                   {3, 0},
+                   {3, 0},
+                   {3, 1},
+                   {2, 0},
+                   {3, 1},  // word lengths 2 and 3 have one bit each
+                   {9, 257},
+                   {1, 0},
+                   {9, 'A' - 20},
+                   {1, 1},
+                   {1, 0},
+                   {9, 255 - 'A' - 20},
+                   {1, 1},
+                   {4, 0},
+                   {4, DistanceWidth},
+                   {1, 0},
+                   {1, 1}},
+                  4);
+  };
+  const std::pair<std::string, std::optional<std::string>> Cases[] = {
+      {OnlyOneSymbol(18), "AAA"},
+      {OnlyOneSymbol(19), std::nullopt},  // beyond the 19 word-length symbols
+      {LiteralAndMatch(0), "AAAA"},
+      {LiteralAndMatch(1), std::nullopt},  // two bytes back, from the second byte
+  };
+  for (auto& [Packed, Original] : Cases) {
+    PutFile("packed", Packed);
+    PutFile("out", "old");
+    EXPECT_EQ(Run("efidecompress packed out"), Original ? "" : "Unable to decompress: Invalid Parameter.\n");
+    EXPECT_EQ(FileContent("out"), Original.value_or("old"));
+  }
 }
 
 TEST_F(FileTools, CompShowsEachStretchThatDiffers) {
