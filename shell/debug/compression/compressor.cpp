@@ -14,9 +14,12 @@ struct MATCH {
   size_t Distance = 0;
 };
 
-// Finds the longest repeat within the window, and of equally long ones the nearest. Positions that begin with the same
-// bytes are chained twice: by three bytes, and by more. The short chains are crowded, and are only walked for what the
-// long ones cannot hold.
+// The window holds 8,192 positions, and the one being coded is among them.
+constexpr size_t FarthestMatch = WindowSize - 1;
+
+// Finds the longest repeat within the window, and of equally long ones the nearest. A repeat is compared as far as the
+// source goes, and no further. Positions that begin with the same bytes are chained twice: by three bytes, and by more.
+// The short chains are crowded, and are only walked for what the long ones cannot hold.
 class MatchFinder {
  public:
   explicit MatchFinder(ByteView Source) : Source(Source) {}
@@ -60,7 +63,7 @@ class MatchFinder {
     MATCH Best;
     if (ToBeat >= Limit) return Best;
     const uint8_t* Here = &Source[Position];
-    size_t Oldest = Position > WindowSize ? Position - WindowSize : 0;
+    size_t Oldest = Position > FarthestMatch ? Position - FarthestMatch : 0;
     for (size_t Link = Chains.Latest[Chains.Hash(Here)]; Link > Oldest;
          Link = Chains.Earlier[(Link - 1) % WindowSize]) {
       const uint8_t* There = Source.data() + Link - 1;
@@ -79,58 +82,91 @@ class MatchFinder {
   CHAINS<6> Long;
 };
 
-// Gathers symbols, and writes them block by block.
-class BlockWriter {
+// Where the stream goes: as far as the destination reaches. Every byte is counted, stored or not.
+class StreamOutput {
  public:
-  Result<> AddLiteral(uint8_t Byte) { return BufferCompressedSymbol({Byte, 0}, LiteralCost); }
+  explicit StreamOutput(ByteSpan Destination) : Destination(Destination) {}
 
-  Result<> AddMatch(MATCH Match) {
-    SYMBOL Symbol{uint16_t(FirstMatchSymbol + Match.Length - ShortestMatch), uint16_t(Match.Distance - 1)};
-    TRY(BufferCompressedSymbol(Symbol, MatchCost));
-    ++DistanceFrequencies[std::bit_width(Symbol.DistanceCode)];
-    return {};
+  void Put(uint8_t Byte) {
+    if (Written < Destination.size()) Destination[Written] = Byte;
+    ++Written;
   }
 
-  Result<Bytes> Finish(uint32_t OriginalSize) {
-    TRY(EmitCompressedBlock());
+  void PutAt(size_t Offset, ByteView Data) {
+    if (Offset < Destination.size()) CopyBytes(Destination.subspan(Offset), Data);
+  }
+
+  size_t Size() const { return Written; }
+
+ private:
+  ByteSpan Destination;
+  size_t Written = 0;
+};
+
+// Gathers symbols in the symbol buffer, and writes them block by block. A flag byte stands before each group of eight
+// symbols, its high bit for the first, and a set bit is a match: its length less the shortest, then its distance code
+// in two bytes, high byte first. A literal is its byte.
+class BlockWriter {
+ public:
+  // The symbol buffer that fits: each size a tenth less than the one before, down to the smallest.
+  static Result<Bytes> AllocateSymbolBuffer() {
+    for (size_t Size = LargestSymbolBuffer; Size >= SmallestSymbolBuffer; Size = Size / 10 * 9)
+      if (auto Buffer = Bytes::OfSize(Size)) return Buffer;
+    return EFI_OUT_OF_RESOURCES;
+  }
+
+  BlockWriter(ByteSpan Destination, Bytes SymbolBuffer) : SymbolBuffer(std::move(SymbolBuffer)), Output(Destination) {
+    for (size_t Each = 0; Each < sizeof(EFI_COMPRESSED_HEADER); ++Each) Output.Put(0);
+  }
+
+  void AddLiteral(uint8_t Byte) {
+    StartSymbol(false);
+    SymbolBuffer[Used++] = Byte;
+    ++SymbolFrequencies[Byte];
+  }
+
+  void AddMatch(MATCH Match) {
+    StartSymbol(true);
+    size_t LengthCode = Match.Length - ShortestMatch;
+    size_t DistanceCode = Match.Distance - 1;
+    SymbolBuffer[Used++] = uint8_t(LengthCode);
+    SymbolBuffer[Used++] = uint8_t(DistanceCode >> 8);
+    SymbolBuffer[Used++] = uint8_t(DistanceCode);
+    ++SymbolFrequencies[FirstMatchSymbol + LengthCode];
+    ++DistanceFrequencies[std::bit_width(DistanceCode)];
+  }
+
+  // The full size of the stream.
+  Result<size_t> Finish(uint32_t OriginalSize) {
+    EmitCompressedBlock();
     EmitBitField(7, 0);  // fills the last byte
-    EmitBitField(8, 0);  // the stream ends with a zero byte
-    Output.Truncate(Written);
-    if (Written > UINT32_MAX) return EFI_BAD_BUFFER_SIZE;
-    CopyBytes(Output, BytesOf(EFI_COMPRESSED_HEADER{uint32_t(Written - sizeof(EFI_COMPRESSED_HEADER)), OriginalSize}));
-    return std::move(Output);
+    Output.Put(0);       // the stream ends with a zero byte
+    size_t CompressedSize = Output.Size() - sizeof(EFI_COMPRESSED_HEADER);
+    if (CompressedSize > UINT32_MAX) return EFI_BAD_BUFFER_SIZE;
+    Output.PutAt(0, BytesOf(EFI_COMPRESSED_HEADER{uint32_t(CompressedSize), OriginalSize}));
+    return Output.Size();
   }
 
  private:
-  struct SYMBOL {
-    uint16_t Code;
-    uint16_t DistanceCode;
-  };
-
-  // A block ends before a group of eight symbols that might take it beyond its budget. Each group costs 1 besides.
-  static constexpr size_t BlockBudget = 16384;
+  static constexpr size_t LargestSymbolBuffer = 16384;
+  static constexpr size_t SmallestSymbolBuffer = 4104;
   static constexpr size_t GroupSize = 8;
-  static constexpr size_t LiteralCost = 1;
-  static constexpr size_t MatchCost = 3;
+  static constexpr uint8_t FirstFlag = 0x80;
+  static constexpr size_t MatchBytes = 3;
 
-  // In bytes: a match with the longest words, and the tables.
-  static constexpr size_t LongestSymbol = 6;
-  static constexpr size_t LongestTables = 2048;
-
-  Result<> BufferCompressedSymbol(SYMBOL Symbol, size_t Cost) {
+  // Sets the symbol's flag. A block ends before a group of eight that might not fit.
+  void StartSymbol(bool IsMatch) {
     if (Count % GroupSize == 0) {
-      if (Spent >= BlockBudget - GroupSize * MatchCost) TRY(EmitCompressedBlock());
-      ++Spent;
+      if (Used >= SymbolBuffer.size() - GroupSize * MatchBytes) EmitCompressedBlock();
+      SymbolBuffer[FlagAt = Used++] = 0;
     }
-    Buffered[Count++] = Symbol;
-    Spent += Cost;
-    ++SymbolFrequencies[Symbol.Code];
-    return {};
+    if (IsMatch) SymbolBuffer[FlagAt] |= FirstFlag >> Count % GroupSize;
+    ++Count;
   }
 
   void EmitBitField(unsigned Bits, size_t Value) {
     Pending = Pending << Bits | (Value & ((size_t{1} << Bits) - 1));
-    for (PendingBits += Bits; PendingBits >= 8;) Output[Written++] = Pending >> (PendingBits -= 8);
+    for (PendingBits += Bits; PendingBits >= 8;) Output.Put(Pending >> (PendingBits -= 8));
   }
 
   void EmitWord(const HUFFMAN_CODE& Code, size_t Symbol) { EmitBitField(Code.Lengths[Symbol], Code.Words[Symbol]); }
@@ -186,56 +222,71 @@ class BlockWriter {
     });
   }
 
-  Result<> EmitCompressedBlock() {
-    TRY(Output.Resize(Written + LongestTables + Count * LongestSymbol));
+  void EmitCompressedBlock() {
     HUFFMAN_CODE SymbolCode = BuildHuffmanCode(SymbolFrequencies);
-    HUFFMAN_CODE DistanceCode = BuildHuffmanCode(DistanceFrequencies);
+    HUFFMAN_CODE WidthCode = BuildHuffmanCode(DistanceFrequencies);
     EmitBitField(BlockSizeBits, Count);
     EmitSymbolTable(SymbolCode);
-    EmitCodeLengthTable(DistanceCode, Distances);
-    for (SYMBOL Symbol : std::span{Buffered}.first(Count)) {
-      EmitWord(SymbolCode, Symbol.Code);
-      if (Symbol.Code < FirstMatchSymbol) continue;
-      unsigned Width = std::bit_width(Symbol.DistanceCode);
-      EmitWord(DistanceCode, Width);
-      if (Width > 1) EmitBitField(Width - 1, Symbol.DistanceCode);
+    EmitCodeLengthTable(WidthCode, Distances);
+    uint8_t Flags = 0;
+    for (size_t Symbol = 0, At = 0; Symbol < Count; ++Symbol) {
+      if (Symbol % GroupSize == 0) Flags = SymbolBuffer[At++];
+      if (!(Flags & FirstFlag >> Symbol % GroupSize)) {
+        EmitWord(SymbolCode, SymbolBuffer[At++]);
+        continue;
+      }
+      EmitWord(SymbolCode, FirstMatchSymbol + SymbolBuffer[At]);
+      unsigned DistanceCode = SymbolBuffer[At + 1] << 8 | SymbolBuffer[At + 2];
+      At += MatchBytes;
+      unsigned Width = std::bit_width(DistanceCode);
+      EmitWord(WidthCode, Width);
+      if (Width > 1) EmitBitField(Width - 1, DistanceCode);
     }
-    Count = Spent = 0;
+    Count = Used = 0;
     SymbolFrequencies = {};
     DistanceFrequencies = {};
-    return {};
   }
 
-  std::array<SYMBOL, BlockBudget> Buffered;
-  size_t Count = 0;
-  size_t Spent = 0;
+  Bytes SymbolBuffer;
+  size_t Used = 0;
+  size_t FlagAt = 0;
+  size_t Count = 0;  // of the symbols in the block
   std::array<uint16_t, Symbols.Size> SymbolFrequencies{};
   std::array<uint16_t, Distances.Size> DistanceFrequencies{};
 
-  Bytes Output;
-  size_t Written = sizeof(EFI_COMPRESSED_HEADER);
+  StreamOutput Output;
   size_t Pending = 0;
   unsigned PendingBits = 0;
 };
 
-}  // namespace
-
-Result<Bytes> CompressToUefiFormat(ByteView Source) {
+// The whole source, into as much of the destination as there is; gives the stream's full size.
+Result<size_t> Compress(ByteView Source, ByteSpan Destination) {
   if (Source.size() >= UINT32_MAX) return EFI_BAD_BUFFER_SIZE;
   auto Finder = TRY(Make<MatchFinder>(Source));
-  auto Writer = TRY(Make<BlockWriter>());
+  BlockWriter Writer{Destination, TRY(BlockWriter::AllocateSymbolBuffer())};
   MATCH Current = Finder->Find(0, 0);
   for (size_t Position = 0; Position < Source.size();) {
     // A match gives way to a longer one that starts a byte later.
     MATCH Next = Finder->Find(Position + 1, Current.Length);
     if (Next.Length || !Current.Length) {
-      TRY(Writer->AddLiteral(Source[Position++]));
+      Writer.AddLiteral(Source[Position++]);
       Current = Next;
     } else {
-      TRY(Writer->AddMatch(Current));
+      Writer.AddMatch(Current);
       Position += Current.Length;
       Current = Finder->Find(Position, 0);
     }
   }
-  return Writer->Finish(Source.size());
+  return Writer.Finish(Source.size());
+}
+
+}  // namespace
+
+EFI_STATUS CompressToUefiFormat(ByteView Source, uint8_t* Destination, size_t& DestinationLength) {
+  size_t Size = TRY(Compress(Source, WritableBytesAt(Destination, Destination ? DestinationLength : 0)));
+  return std::exchange(DestinationLength, Size) < Size ? EFI_BUFFER_TOO_SMALL : EFI_SUCCESS;
+}
+
+Result<Bytes> CompressToUefiFormat(ByteView Source) {
+  return FetchSized([&](size_t* Size, uint8_t* Buffer) { return CompressToUefiFormat(Source, Buffer, *Size); });
 }

@@ -12,6 +12,101 @@
 namespace {
 
 using namespace std::string_literals;
+
+// Our own reading of a stream's symbols, with a blank between them: a literal is its byte, a match "length@distance".
+class SymbolReader {
+ public:
+  static std::string Read(std::string_view Packed) {
+    SymbolReader Reader{Packed};
+    uint32_t Left;
+    memcpy(&Left, Packed.data() + 4, sizeof Left);
+    std::string Symbols;
+    while (Left > 0) {
+      unsigned Count = Reader.Bits(16);
+      CODE LengthCode = Reader.SmallCode(5, 3);
+      CODE SymbolCode = Reader.SymbolCode(LengthCode);
+      CODE WidthCode = Reader.SmallCode(4, 0);
+      for (; Count; --Count) {
+        unsigned Symbol = Reader.Decode(SymbolCode);
+        if (Symbol < 256) {
+          Symbols += char(Symbol);
+          Left -= 1;
+        } else {
+          unsigned Width = Reader.Decode(WidthCode);
+          unsigned Code = Width <= 1 ? Width : (1u << (Width - 1) | Reader.Bits(Width - 1));
+          Symbols += std::to_string(Symbol - 253) + "@" + std::to_string(Code + 1);
+          Left -= std::min(Left, Symbol - 253);
+        }
+        Symbols += ' ';
+      }
+    }
+    if (!Symbols.empty()) Symbols.pop_back();
+    return Symbols;
+  }
+
+ private:
+  // A canonical code, as the lengths of its words; without them, its only symbol.
+  struct CODE {
+    std::vector<unsigned> Lengths;
+    unsigned Only = 0;
+  };
+
+  explicit SymbolReader(std::string_view Packed) : Packed(Packed) {}
+
+  unsigned Bits(unsigned Count) {
+    unsigned Value = 0;
+    for (; Count; --Count, ++At) Value = Value << 1 | (uint8_t(Packed.at(At / 8)) >> (7 - At % 8) & 1);
+    return Value;
+  }
+
+  unsigned Decode(const CODE& Code) {
+    if (Code.Lengths.empty()) return Code.Only;
+    for (unsigned Length = 1, Word = 0, First = 0; Length <= 16; ++Length) {
+      Word = Word << 1 | Bits(1);
+      std::vector<unsigned> OfLength;
+      for (unsigned Symbol = 0; Symbol < Code.Lengths.size(); ++Symbol)
+        if (Code.Lengths[Symbol] == Length) OfLength.push_back(Symbol);
+      if (Word - First < OfLength.size()) return OfLength[Word - First];
+      First = (First + OfLength.size()) << 1;
+    }
+    ADD_FAILURE() << "no word at bit " << At;
+    return 0;
+  }
+
+  // Lengths in three bits, or from 7 on in ones that a zero ends; after ZeroRunAt entries, two bits of zeros.
+  CODE SmallCode(unsigned CountBits, unsigned ZeroRunAt) {
+    CODE Code;
+    unsigned Count = Bits(CountBits);
+    if (Count == 0) Code.Only = Bits(CountBits);
+    while (Code.Lengths.size() < Count) {
+      unsigned Length = Bits(3);
+      if (Length == 7)
+        while (Bits(1)) ++Length;
+      Code.Lengths.push_back(Length);
+      if (Code.Lengths.size() == ZeroRunAt) Code.Lengths.resize(ZeroRunAt + Bits(2));
+    }
+    return Code;
+  }
+
+  // Lengths in words of the length code: 0, 1 and 2 are runs of zeros, the others a length and 2.
+  CODE SymbolCode(const CODE& LengthCode) {
+    CODE Code;
+    unsigned Count = Bits(9);
+    if (Count == 0) Code.Only = Bits(9);
+    while (Code.Lengths.size() < Count) {
+      unsigned Word = Decode(LengthCode);
+      if (Word > 2) {
+        Code.Lengths.push_back(Word - 2);
+      } else {
+        Code.Lengths.resize(Code.Lengths.size() + (Word == 0 ? 1 : Word == 1 ? 3 + Bits(4) : 20 + Bits(9)));
+      }
+    }
+    return Code;
+  }
+
+  std::string_view Packed;
+  size_t At = 64;  // past the header
+};
 using testing::HasSubstr;
 using testing::StartsWith;
 
@@ -89,8 +184,69 @@ TEST_F(FileTools, CompressedFilesComeBackThroughOurDecoderAndAnother) {
 
 TEST_F(FileTools, TheSmallestStreamsAreExact) {
   // A block's size, then three codes of one symbol each.
-  EXPECT_EQ(Raw(*CompressToUefiFormat({})), "\x08\0\0\0\0\0\0\0"s + std::string(8, 0));
-  EXPECT_EQ(Raw(*CompressToUefiFormat(BytesOf(AsciiView{"AA"}))), "\x08\0\0\0\x02\0\0\0\0\x02\0\0\x04\x10\0\0"s);
+  for (auto [Original, Stream] : {std::pair{""s, "\x08\0\0\0\0\0\0\0"s + std::string(8, 0)},
+                                  {"AA"s, "\x08\0\0\0\x02\0\0\0\0\x02\0\0\x04\x10\0\0"s}}) {
+    size_t Size = 0;
+    EXPECT_EQ(CompressToUefiFormat(BytesOf(Original), nullptr, Size), EFI_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Size, Stream.size());
+    // What does not fit is left out.
+    std::string Written(Stream.size(), '?');
+    auto* Destination = reinterpret_cast<uint8_t*>(Written.data());
+    EXPECT_EQ(CompressToUefiFormat(BytesOf(Original), Destination, --Size), EFI_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Written, Stream.substr(0, Stream.size() - 1) + '?');
+    EXPECT_EQ(CompressToUefiFormat(BytesOf(Original), Destination, Size), EFI_SUCCESS);
+    EXPECT_EQ(Written, Stream);
+    EXPECT_EQ(Size, Stream.size());
+  }
+}
+
+TEST_F(FileTools, AMatchIsTheNearestOfTheLongestWithinTheWindowAndTheSource) {
+  std::string Runs;
+  for (int Run = 0; Run < 31; ++Run) Runs += "256@1 ";
+  auto Apart = [](size_t Distance) { return "abc" + std::string(Distance - 3, '.') + "abc"; };
+  const std::pair<std::string, std::string> Cases[] = {
+      // The window holds 8,192 positions, the one being coded among them.
+      {Apart(8191), "a b c . " + Runs + "251@1 3@8191"},
+      {Apart(8192), "a b c . " + Runs + "252@1 a b c"},
+      {Apart(8193), "a b c . " + Runs + "253@1 a b c"},
+      // The end of the source cuts both repeats of "abc" to the same length, whatever might follow it.
+      {"abc\0abcxabc"s, "a b c \0 3@4 x 3@4"s},
+  };
+  for (auto& [Original, Symbols] : Cases)
+    EXPECT_EQ(SymbolReader::Read(Raw(*CompressToUefiFormat(BytesOf(Original)))), Symbols) << Original.size();
+}
+
+TEST_F(FileTools, TheSymbolBufferIsSmallerWhenMemoryIsShort) {
+  // Every pair of bytes once, so that nothing repeats: each symbol is a literal.
+  std::string Original;
+  for (int First = 0; First < 256; ++First) {
+    Original += char(First);
+    for (int Second = First + 1; Second < 256; ++Second) Original += {char(First), char(Second)};
+  }
+  Original.resize(30'000);
+
+  // Blocks of pool from Refused to 16,384 bytes are refused, and the sizes asked in that range noted.
+  static size_t Refused;
+  static std::vector<size_t> Asked;
+  static decltype(BootServices->AllocatePool) Allocate;
+  Allocate = std::exchange(BootServices->AllocatePool, [](EFI_MEMORY_TYPE Type, size_t Size, void** Block) {
+    if (Size < 4096 || Size > 16384) return Allocate(Type, Size, Block);
+    Asked.push_back(Size);
+    return Size >= Refused ? EFI_OUT_OF_RESOURCES : Allocate(Type, Size, Block);
+  });
+  // A block ends at the first group of eight that begins with the buffer filled to 24 bytes short of its size, and a
+  // group of eight literals takes 9 bytes.
+  for (auto [Smallest, Symbols] : {std::pair{16385u, 1818 * 8}, {16384u, 1636 * 8}, {4132u, 457 * 8}}) {
+    Refused = Smallest;
+    std::string Packed = Raw(*CompressToUefiFormat(BytesOf(Original)));
+    EXPECT_EQ(uint8_t(Packed[8]) << 8 | uint8_t(Packed[9]), Symbols) << Smallest;
+  }
+  Refused = 4131;
+  Asked.clear();
+  EXPECT_EQ(CompressToUefiFormat(BytesOf(Original)).Status(), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(Asked, (std::vector<size_t>{16384, 14742, 13266, 11934, 10737, 9657, 8685, 7812, 7029, 6318, 5679, 5103,
+                                        4590, 4131}));
+  BootServices->AllocatePool = Allocate;
 }
 
 TEST_F(FileTools, BadInputOrAFailedWriteLeavesTheOutput) {
