@@ -36,8 +36,9 @@ constexpr TOKEN_DECLARATION DxeTokens[] = {
     {.Name = "Audio.Rate", .DatumSize = 4, .Number = 48000, .Space = &Audio, .ExtendedToken = 5},
     {.Name = "Board.Lanes", .DatumSize = 1, .Number = 4, .Space = &Board, .ExtendedToken = 9},
 };
-constexpr SKU_DECLARATION PeiSkus[] = {{5, 1, 500}, {7, 1, 700}};
-constexpr SKU_DECLARATION DxeSkus[] = {{5, 0, 0x55}, {0x10007, 0, 0x77}, {8, 0, 0x88}};
+// SKU 5 changes two tokens of different sizes in each part.
+constexpr SKU_DECLARATION PeiSkus[] = {{5, 1, 500}, {7, 1, 700}, {5, 2, 0x5E}};
+constexpr SKU_DECLARATION DxeSkus[] = {{5, 0, 0x55}, {0x10007, 0, 0x77}, {8, 0, 0x88}, {5, 7, 32000}};
 
 using Image = std::vector<uint8_t>;
 
@@ -209,20 +210,23 @@ TEST_F(Ledgerly, OneSkuIsSelectedOnce) {
   struct CASE {
     uint64_t AtStart;
     std::vector<size_t> Asked;
-    uint64_t Sku, Speed, Serial;
+    uint64_t Sku;
+    std::array<uint64_t, 4> Values;  // of Speed, EarlyExtended, Serial and Rate
   };
-  constexpr uint64_t Unchanged = DxeTokens[0].Number;
-  for (auto& Case : {CASE{0, {6, 0, 5, 0x10007}, 5, 500, 0x55},
-                     {0, {0x10007}, 0x10007, 700, 0x77},
-                     {0, {8}, 0, 100, Unchanged},
-                     {5, {8}, 5, 100, 0x55},
-                     {9, {}, 9, 100, Unchanged}}) {
+  constexpr uint64_t Serial0 = 0x1122334455667788;
+  for (auto& Case : {CASE{0, {6, 0, 5, 0x10007}, 5, {500, 0x5E, 0x55, 32000}},
+                     {0, {0x10007}, 0x10007, {700, 0xE, 0x77, 48000}},
+                     {0, {8}, 0, {100, 0xE, Serial0, 48000}},
+                     {5, {8}, 5, {100, 0xE, 0x55, 32000}},
+                     {9, {}, 9, {100, 0xE, Serial0, 48000}}}) {
     StartAfresh();
     ASSERT_OK(StartWith(DxePart(), PeiHobs(Case.AtStart)));
     for (size_t Sku : Case.Asked) Pcd->SetSku(Sku);
     EXPECT_EQ(PcdInfo->GetSku(), Case.Sku);
-    EXPECT_EQ(Tokens->ReadUint32(Speed), Case.Speed);
-    EXPECT_EQ(Tokens->ReadUint64(Serial), Case.Serial);
+    EXPECT_EQ((std::array<uint64_t, 4>{Tokens->ReadUint32(Speed), Tokens->ReadUint16(EarlyExtended),
+                                       Tokens->ReadUint64(Serial), Tokens->ReadUint32(Rate)}),
+              Case.Values)
+        << Case.Sku;
   }
 }
 

@@ -11,9 +11,12 @@ class PartBuilder {
     PCD_DATABASE_IMAGE Header{.Signature = PCD_DATABASE_SIGNATURE_GUID, .CurrentSkuId = Part.CurrentSkuId};
     TRY(Image.Resize(sizeof Header));
     for (auto& Token : Part.Tokens) TRY(AddToken(Token));
+    Vector<uint64_t> SkuIds;
+    for (auto& Sku : Part.Skus)
+      if (!SkuIds.Contains(Sku.SkuId)) TRY(SkuIds.Append(Sku.SkuId));
     Vector<uint64_t> SkuTable;
-    TRY(SkuTable.Append(Part.Skus.size()));
-    for (auto& Sku : Part.Skus) TRY(SkuTable.Append(Sku.SkuId));
+    TRY(SkuTable.Append(SkuIds.size()));
+    TRY(SkuTable.AppendAll(SkuIds));
 
     Header.TokenTableStart = TRY(Place(BytesOf(Words)));
     Header.ExtendedMapStart = TRY(Place(BytesOf(ExtendedMap)));
@@ -28,7 +31,7 @@ class PartBuilder {
     Header.GuidCount = Guids.size();
     CopyBytes(Image, BytesOf(Header));
 
-    for (auto& Sku : Part.Skus) TRY(AddSkuRecord(Sku));
+    for (uint64_t SkuId : SkuIds) TRY(AddSkuRecord(SkuId));
     return std::move(Image);
   }
 
@@ -89,12 +92,17 @@ class PartBuilder {
     return Names.Append({TRY(PlaceText(Space)), TRY(PlaceText(Name))});
   }
 
-  Result<> AddSkuRecord(const SKU_DECLARATION& Sku) {
-    ByteView Value = BytesOf(Sku.Number).first(Part.Tokens[Sku.TokenIndex].DatumSize);
-    uint32_t Length = sizeof(PCD_SKU_DELTA_RECORD) + Value.size() * sizeof(PCD_SKU_DELTA);
-    TRY(Place(BytesOf(PCD_SKU_DELTA_RECORD{.SkuId = Sku.SkuId, .RecordLength = Length})));
-    uint32_t Offset = ValueOffsets[Sku.TokenIndex];
-    for (uint8_t Byte : Value) TRY(AppendValue(Image, PCD_SKU_DELTA{Offset++, Byte}));
+  // A delta for each byte of each value that the SKU changes.
+  Result<> AddSkuRecord(uint64_t SkuId) {
+    size_t Start = TRY(Place(BytesOf(PCD_SKU_DELTA_RECORD{.SkuId = SkuId})));
+    for (auto& Sku : Part.Skus) {
+      if (Sku.SkuId != SkuId) continue;
+      uint32_t Offset = ValueOffsets[Sku.TokenIndex];
+      for (uint8_t Byte : BytesOf(Sku.Number).first(Part.Tokens[Sku.TokenIndex].DatumSize))
+        TRY(AppendValue(Image, PCD_SKU_DELTA{Offset++, Byte}));
+    }
+    uint32_t Length = Image.size() - Start;
+    CopyBytes(ByteSpan{Image}.subspan(Start + offsetof(PCD_SKU_DELTA_RECORD, RecordLength)), BytesOf(Length));
     return {};
   }
 

@@ -25,7 +25,7 @@ struct TOKEN_DECLARATION {
   uint32_t ExtendedToken = 0;
 };
 
-// In one SKU, a fixed-size token has another value.
+// In one SKU, a fixed-size token has another value. The rows of one SKU make one record, which changes all of them.
 struct SKU_DECLARATION {
   uint64_t SkuId;
   size_t TokenIndex;
