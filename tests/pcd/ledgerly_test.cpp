@@ -112,6 +112,7 @@ class Ledgerly : public MachineTest {
 };
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 TEST_F(Ledgerly, ServesEveryKindOfStorage) {
   StartSample();
@@ -315,6 +316,139 @@ TEST_F(Ledgerly, AValueBehindThePartStartsAsZero) {
   Header.UninitializedSize = 4;
   StartAfresh();
   EXPECT_EQ(StartWith(Dxe, PeiHobs()), EFI_VOLUME_CORRUPTED);
+}
+
+// A part whose every byte is written here at the offset that the layout gives it, so that nothing that the service
+// shares with the builder decides where a field lies. Six tokens: five plain ones, then Rate in the space Sound.
+TEST_F(Ledgerly, ServesAPartWrittenByteByByte) {
+  constexpr EFI_GUID Sound = "00112233-4455-6677-8899-AABBCCDDEEFF"_guid;
+  struct FIELD {
+    size_t Offset, Width;
+    uint64_t Value;
+  };
+  constexpr FIELD Fields[] = {
+      {20, 4, 322},  // DatabaseLength
+      {24, 8, 0},    // CurrentSkuId
+      {36, 4, 4},    // UninitializedSize
+      {40, 4, 120},  // TokenTableStart
+      {44, 4, 144},  // ExtendedMapStart
+      {48, 4, 152},  // GuidTableStart
+      {52, 4, 252},  // StringTableStart
+      {56, 4, 184},  // SizeTableStart
+      {60, 4, 188},  // SkuTableStart
+      {64, 4, 204},  // NameTableStart
+      {68, 2, 6},    // TokenCount
+      {70, 2, 1},    // ExtendedTokenCount
+      {72, 2, 2},    // GuidCount
+      // Values: Flag, Speed, where Title lies in the string table, Level's variable and default, Rate.
+      {80, 1, 1},
+      {84, 4, 0x11223344},
+      {88, 4, 64},
+      {92, 4, 52},  // the variable's name, in the string table
+      {96, 4, 112},
+      {100, 2, 0},  // its vendor's index in the GUID table
+      {102, 2, 1},  // the offset in the variable
+      {104, 4, 0},
+      {108, 2, 0},
+      {112, 2, 0x0102},
+      {116, 2, 0xABCD},
+      // Token words: a boolean at 80, 4 bytes at 84, a string at 88, a variable's 2 bytes at 92, 4 bytes behind the
+      // part, 2 bytes at 116.
+      {120, 4, 0x01100050},
+      {124, 4, 0x04000054},
+      {128, 4, 0x10000058},
+      {132, 4, 0x8200005C},
+      {136, 4, 0x04000142},
+      {140, 4, 0x02000074},
+      // The extended map: Rate is number 0x30 of the space at GUID index 1, and local token 6.
+      {144, 4, 0x30},
+      {148, 2, 6},
+      {150, 2, 1},
+      // Title's size slot: maximum and current size. The SKU table: one SKU, 6.
+      {184, 2, 6},
+      {186, 2, 3},
+      {188, 8, 1},
+      {196, 8, 6},
+      // Names: for each token, the string-table offsets of its space's name and its own.
+      {204, 4, 0},
+      {208, 4, 6},
+      {212, 4, 0},
+      {216, 4, 11},
+      {220, 4, 0},
+      {224, 4, 17},
+      {228, 4, 23},
+      {232, 4, 29},
+      {236, 4, 0},
+      {240, 4, 35},
+      {244, 4, 41},
+      {248, 4, 47},
+      // Behind the part, at the next multiple of 8: SKU 6's record of 28 bytes, with two deltas.
+      {328, 8, 6},
+      {336, 8, 0},
+      {344, 4, 28},
+      {348, 4, 0x99000054},  // 0x99 at 84
+      {352, 4, 0x77000074},  // 0x77 at 116
+  };
+  Image Part(356);
+  auto Put = [&](size_t Offset, std::string_view Bytes) { std::ranges::copy(Bytes, Part.begin() + Offset); };
+  Put(0, "\x3C\x19\x7D\x3C\x2C\x68\x14\x4C\xA6\x8F\x55\x2D\xEA\x4F\x43\x7E"sv);
+  Put(152, "\x33\x33\x33\x33"s + std::string(12, '\0'));  // Vendor
+  Put(168, "\x33\x22\x11\x00\x55\x44\x77\x66\x88\x99\xAA\xBB\xCC\xDD\xEE\xFF"sv);
+  Put(252, "Board\0Flag\0Speed\0Title\0Setup\0Level\0Spare\0Audio\0Rate\0"sv);
+  Put(304, "S\0e\0t\0u\0p\0\0\0"sv);
+  Put(316, "abc");
+  for (auto [Offset, Width, Value] : Fields)
+    for (size_t Byte = 0; Byte < Width; ++Byte) Part[Offset + Byte] = Value >> 8 * Byte & 0xFF;
+  ASSERT_OK(StartWith(Part, {}));
+
+  struct TOKEN_CASE {
+    size_t Number;
+    EFI_PCD_TYPE Type;
+    size_t Size;
+    AsciiView Name;
+    uint64_t Value;
+  };
+  for (auto& Case : {TOKEN_CASE{1, EFI_PCD_TYPE_BOOL, 1, "Board.Flag", 1},
+                     {2, EFI_PCD_TYPE_32, 4, "Board.Speed", 0x11223344},
+                     {3, EFI_PCD_TYPE_PTR, 3, "Board.Title", 0},
+                     {4, EFI_PCD_TYPE_16, 2, "Setup.Level", 0x0102},
+                     {5, EFI_PCD_TYPE_32, 4, "Board.Spare", 0}}) {
+    EFI_PCD_INFO Info{};
+    ASSERT_OK(TokenInfo->DescribeToken(Case.Number, &Info));
+    EXPECT_EQ(std::tuple(Info.PcdType, Info.PcdSize, AsciiString::Adopt(Info.PcdName).View()),
+              std::tuple(Case.Type, Case.Size, Case.Name));
+    EXPECT_EQ(Tokens->ReadSize(Case.Number), Case.Size);
+    uint64_t Value = Case.Size == 1   ? Tokens->ReadUint8(Case.Number)
+                     : Case.Size == 2 ? Tokens->ReadUint16(Case.Number)
+                                      : Tokens->ReadUint32(Case.Number);
+    if (Case.Type != EFI_PCD_TYPE_PTR) EXPECT_EQ(Value, Case.Value) << Case.Number;
+  }
+  EXPECT_TRUE(Tokens->ReadBoolean(1));
+  EXPECT_EQ(Pointed(3), "abc");
+  EXPECT_EQ(Tokens->ReadUint16InSpace(&Sound, 0x30) + Pcd->GetSize(&Sound, 0x30), 0xABCDu + 2);
+  EFI_PCD_INFO Info{};
+  ASSERT_OK(PcdInfo->GetInfo(&Sound, 0x30, &Info));
+  EXPECT_EQ(std::tuple(Info.PcdType, Info.PcdSize, AsciiString::Adopt(Info.PcdName).View()),
+            std::tuple(EFI_PCD_TYPE_16, size_t{2}, AsciiView{"Audio.Rate"}));
+  EXPECT_EQ(Walk(nullptr), (std::vector<size_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Walk(&Sound), std::vector<size_t>{0x30});
+  const EFI_GUID* Space = nullptr;
+  EXPECT_OK(Pcd->GetNextTokenSpace(&Space));
+  EXPECT_EQ(*Space, Sound);
+
+  EXPECT_EQ(Point(3, "abcdefg"), std::pair(EFI_INVALID_PARAMETER, size_t{6}));
+  EXPECT_OK(Tokens->WriteUint16(4, 0xBEEF));
+  EXPECT_EQ(Stored(u"Setup"), std::pair("\0\xEF\xBE"s, LastingVariable));
+
+  EXPECT_EQ(PcdInfo->GetSku(), 0u);
+  Pcd->SetSku(6);
+  EXPECT_EQ(TokenInfo->ReadSku(), 6u);
+  EXPECT_EQ(Pcd->Get16(&Sound, 0x30) + Tokens->ReadUint32(2), 0xAB77u + 0x11223399);
+
+  StartAfresh();
+  Part[24] = 9;
+  ASSERT_OK(StartWith(Part, {}));
+  EXPECT_EQ(PcdInfo->GetSku(), 9u);
 }
 
 TEST_F(Ledgerly, WithoutAnEarlierPhaseTheDxePartCountsFromOne) {
