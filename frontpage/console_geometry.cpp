@@ -1,12 +1,26 @@
-// Finding and setting the graphics mode and the text mode of a geometry.
+// Finding and setting the graphics mode and the text mode of a geometry, and keeping the setup text size.
 #include "frontpage/console_geometry.h"
 
 #include "frontpage/bootoption/connect.h"
 #include "platform/base/protocol.h"
+#include "platform/image/launch_options.h"
 #include "platform/uefi/console.h"
 #include "platform/uefi/graphics_output.h"
+#include "platform/uefi/pcd.h"
 
 namespace {
+
+// With the build's text size, or the one that was chosen in this run where no database keeps it.
+constinit SCREEN_GEOMETRY SetupGeometry{800, 600, 80, 25};
+
+// The database, if it has both tokens of the setup text size.
+EFI_PCD_PROTOCOL* DatabaseOfTextSize() {
+  auto* Database = OrEmpty(LocateProtocol<EFI_PCD_PROTOCOL>());
+  if (!Database) return nullptr;
+  for (size_t Token : {SetupTextColumnsToken, SetupTextRowsToken})
+    if (Database->GetSize(&LauncherVendorGuid, Token) != sizeof(uint32_t)) return nullptr;
+  return Database;
+}
 
 bool HasResolution(const EFI_GRAPHICS_OUTPUT_MODE_INFORMATION& Mode, const SCREEN_GEOMETRY& Wanted) {
   return Mode.HorizontalResolution == Wanted.Width && Mode.VerticalResolution == Wanted.Height;
@@ -40,6 +54,33 @@ Result<> RestartTextConsoles() {
 }
 
 }  // namespace
+
+SCREEN_GEOMETRY ReadSetupGeometry() {
+  SCREEN_GEOMETRY Geometry = SetupGeometry;
+  if (auto* Database = DatabaseOfTextSize()) {
+    Geometry.Columns = Database->Get32(&LauncherVendorGuid, SetupTextColumnsToken);
+    Geometry.Rows = Database->Get32(&LauncherVendorGuid, SetupTextRowsToken);
+  }
+  return Geometry;
+}
+
+// A half-written size would match no mode, so the columns are put back when the rows cannot be written.
+Result<> WriteSetupTextSize(size_t Columns, size_t Rows) {
+  auto* Database = DatabaseOfTextSize();
+  if (!Database) {
+    SetupGeometry.Columns = Columns;
+    SetupGeometry.Rows = Rows;
+    return {};
+  }
+  uint32_t OldColumns = Database->Get32(&LauncherVendorGuid, SetupTextColumnsToken);
+  TRY(Database->Set32(&LauncherVendorGuid, SetupTextColumnsToken, static_cast<uint32_t>(Columns)));
+  if (EFI_STATUS Status = Database->Set32(&LauncherVendorGuid, SetupTextRowsToken, static_cast<uint32_t>(Rows));
+      Failed(Status)) {
+    Database->Set32(&LauncherVendorGuid, SetupTextColumnsToken, OldColumns);
+    return Status;
+  }
+  return {};
+}
 
 SCREEN_GEOMETRY ReadConsoleGeometry() {
   SCREEN_GEOMETRY Geometry{};

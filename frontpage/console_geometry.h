@@ -10,7 +10,11 @@ struct SCREEN_GEOMETRY {
   size_t Rows;
 };
 
-inline constexpr SCREEN_GEOMETRY SetupGeometry{800, 600, 80, 25};
+// The forms' geometry: 800 x 600 pixels, and the setup text size. That is a build setting of 80 x 25, which a
+// committed console-mode choice changes. The platform's configuration database keeps it, where it has the setting;
+// elsewhere a choice lasts the run.
+SCREEN_GEOMETRY ReadSetupGeometry();
+Result<> WriteSetupTextSize(size_t Columns, size_t Rows);
 
 // Each form set that switches notes this, when it is set up, as its boot geometry. What the console lacks is 0.
 SCREEN_GEOMETRY ReadConsoleGeometry();

@@ -20,5 +20,5 @@ void BootFromSetup(LOAD_OPTION_ENTRY& Option, const SCREEN_GEOMETRY& BootGeometr
 
   Ignore(SwitchConsoleResolution(BootGeometry));
   BootLoadOption(Option);
-  Ignore(SwitchConsoleResolution(SetupGeometry));
+  Ignore(SwitchConsoleResolution(ReadSetupGeometry()));
 }

@@ -26,7 +26,7 @@ Result<> ShowFrontPage(DeviceManager& Devices) {
   Finally RemoveFont{[Font] { RemoveHiiPackageList(Font); }};
   auto Strings = TRY(RegisteredMessages::Register(FrontPageText::Messages, StringListGuid, ThisImage));
 
-  Ignore(SwitchConsoleResolution(SetupGeometry));
+  Ignore(SwitchConsoleResolution(ReadSetupGeometry()));
   Finally RestoreConsole{[&] { return SwitchConsoleResolution(BootGeometry); }};
   ReportProgress(EFI_SW_PC_USER_SETUP);
   ConnectAllControllers();

@@ -49,8 +49,7 @@ Result<> MaintenanceSettings::CommitTextMode(const BMM_DATA& Data) {
   StepOffset = offsetof(BMM_DATA, TextMode);
   size_t Columns = 0, Rows = 0;
   TRY(SystemTable->ConOut->QueryMode(SystemTable->ConOut, Data.TextMode, &Columns, &Rows));
-  SetupColumns = Columns;
-  SetupRows = Rows;
+  TRY(WriteSetupTextSize(Columns, Rows));
   Saved.TextMode = Data.TextMode;
   return {};
 }

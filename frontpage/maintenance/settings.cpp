@@ -34,8 +34,9 @@ Result<> MaintenanceSettings::Reload() {
   auto Error = TRY(BuildConsoleMenu(ConsoleError, NewTerminals));
   uint16_t Timeout = TRY(ReadTimeout());
   auto Modes = TRY(ListTextModes());
+  SCREEN_GEOMETRY Setup = ReadSetupGeometry();
   const TEXT_MODE* SetupMode =
-      Modes.FindIf([this](const TEXT_MODE& Mode) { return Mode.Columns == SetupColumns && Mode.Rows == SetupRows; });
+      Modes.FindIf([&](const TEXT_MODE& Mode) { return Mode.Columns == Setup.Columns && Mode.Rows == Setup.Rows; });
 
   Options[BootMenu] = std::move(BootOptions);
   Options[DriverMenu] = std::move(DriverOptions);

@@ -53,7 +53,5 @@ class MaintenanceSettings {
   Result<> CommitNewOption(OPTION_MENU_KIND Kind, const BMM_DATA& Data);
   Result<> CommitHandleOption(const BMM_DATA& Data);
 
-  size_t SetupColumns = SetupGeometry.Columns;
-  size_t SetupRows = SetupGeometry.Rows;
   size_t StepOffset = 0;
 };

@@ -15,3 +15,9 @@ inline constexpr char ServicesTask[] = "services";
 // The variable behind token 1 of the launcher's configuration database: a byte, 1 for the banner's test-key warning.
 inline constexpr char16_t TestKeyVariable[] = u"TestKeyUsed";
 inline constexpr EFI_GUID LauncherVendorGuid = "15E34CF4-432C-4962-AD49-94B904BD0BA5"_guid;
+
+// The database's tokens in the space of that GUID: the text size of the setup forms, 80 x 25 until a console-mode
+// choice is committed. Each is 32 bits; the variable of that GUID keeps the columns at offset 0 and the rows at 4.
+inline constexpr size_t SetupTextColumnsToken = 1;
+inline constexpr size_t SetupTextRowsToken = 2;
+inline constexpr char16_t SetupTextSizeVariable[] = u"SetupTextSize";

@@ -242,6 +242,25 @@ TEST_F(Foyer, FormsHaveTheSetupResolutionAndBootsTheMachines) {
   EXPECT_EQ(Display.History, (Numbers{3, 0, 3, 0}));
 }
 
+TEST_F(Foyer, FormsHaveTheTextSizeThatWasCommitted) {
+  auto TextSize = [] {
+    size_t Columns = 0, Rows = 0;
+    SystemTable->ConOut->QueryMode(SystemTable->ConOut, SystemTable->ConOut->Mode->Mode, &Columns, &Rows);
+    return std::to_string(Columns) + " x " + std::to_string(Rows);
+  };
+  Put(SetupTextSizeVariable, BytesOf(std::array<uint32_t, 2>{80, 50}), LauncherVendorGuid);
+  FAKE_DISPLAY Display;
+  Display.State.Mode = 3;
+  Display.State.Info = &Display.Modes[3];
+  Install(Display, SystemTable->ConsoleOutHandle);
+  LaunchFoyer();
+  EXPECT_EQ(TextSize(), "80 x 50");
+  User.Select("Continue");
+  EXPECT_OK(Finish());
+  EXPECT_EQ(TextSize(), "80 x 25");
+  EXPECT_EQ(Display.History, Numbers{});
+}
+
 TEST_F(Foyer, SurvivesFailedAllocations) {
   SweepFaults({.Prepare =
                    [&] {
@@ -283,6 +302,40 @@ TEST_P(FoyerOnAMachine, OffersTheShellBootsItAndComesBack) {
   ASSERT_TRUE(User.Expect("Boot Manager Menu"));
   User.Type("\x1B");
   ASSERT_TRUE(User.ExpectOnScreen("Front Page"));
+  User.Type("\x1B");
+  EXPECT_EQ(User.Finish(), 0);
+}
+
+// A console of 100 x 31 has two modes on both machines, 80 x 25 and its own.
+TEST_P(FoyerOnAMachine, KeepsACommittedTextModeThroughTheResetThatItAsksFor) {
+  auto OpenTextModePage = [](TerminalSession& User) {
+    Choose(User, "Boot Maintenance Manager", 3);
+    Choose(User, "Console Options", 2);
+    Choose(User, "Console Output Mode Select", 4);
+  };
+  // Each mark is a row of the page that the key leads to.
+  auto Leave = [](TerminalSession& User, const std::vector<std::string>& Marks) {
+    for (const std::string& Mark : Marks) {
+      User.Type("\x1B");
+      ASSERT_TRUE(User.ExpectOnScreen(Mark));
+    }
+  };
+  COMMAND_WORDS Words = Command({"--foyer", "--net", "none", "--vars", PathOf("vars")});
+  {
+    TerminalSession User{Words, {100, 31}};
+    OpenTextModePage(User);
+    ASSERT_TRUE(User.ExpectOnScreen("<80 x 25>"));
+    Choose(User, "Set Console Output Mode", 0);
+    Choose(User, "100 x 31", 1);
+    Choose(User, "<100 x 31>", 1);  // Commit Changes and Exit
+    Leave(User, {"Boot From File", "Select Language", "Press ENTER to reset"});
+    User.Type("\r");
+    User.Finish();
+  }
+  TerminalSession User{Words, {100, 31}};
+  OpenTextModePage(User);
+  EXPECT_TRUE(User.ExpectOnScreen("<100 x 31>"));
+  Leave(User, {"Console Input Device Select", "Boot From File", "Select Language"});
   User.Type("\x1B");
   EXPECT_EQ(User.Finish(), 0);
 }

@@ -23,13 +23,27 @@ constexpr DRIVER Drivers[] = {
     {u"Tarrock", "EB6386C8-067D-48BE-85A8-F269F00B6380"_guid},
 };
 
-// Token 1 makes Foyer's banner warn of a test key.
+// Token 1 makes Foyer's banner warn of a test key. Foyer finds the setup text size by its space and numbers.
 constexpr TOKEN_DECLARATION PlatformTokens[] = {
     {.Name = "Corvane.TestKeyUsed",
      .Storage = PCD_STORAGE::Hii,
      .DatumSize = 1,
      .IsBoolean = true,
      .Variable = {TestKeyVariable, LauncherVendorGuid}},
+    {.Name = "Corvane.SetupTextColumns",
+     .Storage = PCD_STORAGE::Hii,
+     .DatumSize = sizeof(uint32_t),
+     .Number = 80,
+     .Variable = {SetupTextSizeVariable, LauncherVendorGuid, 0},
+     .Space = &LauncherVendorGuid,
+     .ExtendedToken = SetupTextColumnsToken},
+    {.Name = "Corvane.SetupTextRows",
+     .Storage = PCD_STORAGE::Hii,
+     .DatumSize = sizeof(uint32_t),
+     .Number = 25,
+     .Variable = {SetupTextSizeVariable, LauncherVendorGuid, sizeof(uint32_t)},
+     .Space = &LauncherVendorGuid,
+     .ExtendedToken = SetupTextRowsToken},
 };
 
 // Both machines have no phase before this one, so the HOB list is empty and the DXE part is the whole database.

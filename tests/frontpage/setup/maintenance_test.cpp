@@ -7,6 +7,7 @@
 #include "firmware/host/storage/folder_volume.h"
 #include "platform/base/config_string.h"
 #include "platform/base/format.h"
+#include "platform/image/launch_options.h"
 #include "platform/uefi/hii.h"
 #include "tests/frontpage/setup/setup_test.h"
 
@@ -290,7 +291,7 @@ TEST_F(Maintenance, MalformedVariablesCountAsAbsent) {
   EXPECT_EQ(User.Value("Auto Boot Time-out"), "[10]");
 }
 
-TEST_F(Maintenance, AnotherTextModeAsksForAReset) {
+TEST_F(Maintenance, ACommittedTextModeOutlastsTheResetThatItAsksFor) {
   OpenMaintenance({"Console Options", "Console Output Mode Select"});
   EXPECT_EQ(User.Value("Set Console Output Mode"), "<80 x 25>");
   User.Pick("Set Console Output Mode", "80 x 50");
@@ -300,6 +301,21 @@ TEST_F(Maintenance, AnotherTextModeAsksForAReset) {
   User.Back();
   User.Select("Continue");
   EXPECT_TRUE(User.Sees("Press ENTER to reset"));
+  Type("\n");
+  ASSERT_TRUE(WasReset());
+
+  Reboot();
+  OpenMaintenance({"Console Options", "Console Output Mode Select"});
+  EXPECT_EQ(User.Value("Set Console Output Mode"), "<80 x 50>");
+}
+
+TEST_F(Maintenance, WithoutTheDatabaseATextModeLastsTheRun) {
+  LoadServices();
+  Start("Foyer");
+  Walk({"Boot Maintenance Manager", "Console Options", "Console Output Mode Select"});
+  User.Pick("Set Console Output Mode", "80 x 50");
+  Walk({Commit, "Console Output Mode Select"});
+  EXPECT_EQ(User.Value("Set Console Output Mode"), "<80 x 50>");
 }
 
 TEST_F(Maintenance, BootsAFileAndSaysWhenItCannot) {
@@ -397,6 +413,13 @@ TEST_F(Maintenance, AFailedCommitPointsAtItsField) {
   EXPECT_EQ(Route(BetaFirst), std::pair(EFI_SUCCESS, std::string{}));
   EXPECT_THAT(OwnBootOrder(), ElementsAre(0x11, 0x10));
   EXPECT_EQ(Route("&OFFSET=0004&WIDTH=0004&VALUE=00000063").first, EFI_NOT_FOUND);
+
+  // The columns of 100 x 31 are written, its rows are not: the size stays as it was.
+  constexpr std::string_view WideText = "&OFFSET=0a64&WIDTH=0002&VALUE=0002";
+  Host::InjectFault(FAULT::VariableWrite, 2);
+  EXPECT_EQ(Route(WideText), std::pair(EFI_NOT_FOUND, std::string{WideText}));
+  EXPECT_TRUE(Host::ClearFaults());
+  EXPECT_EQ(Raw(*ReadVariable(SetupTextSizeVariable, LauncherVendorGuid)), Words({80, 0, 25, 0}));
 }
 
 TEST_F(Maintenance, ARefusedWriteIsShownLosesNothingAndCanBeRepeated) {
