@@ -99,4 +99,17 @@ TEST_P(Shell, ATerminalEditsCompletesAndInterrupts) {
   ASSERT_TRUE(User.ExpectOnScreen("FS0:\\> type words.txt 2> fs9:x\nUnable to redirect file."));
 }
 
+using QemuShell = ProcessTest;
+
+// There the memory map lists only RAM, and the device tree says where the devices' registers are.
+TEST_F(QemuShell, MappedIoReachesTheRegistersOfDevicesAndNoOtherAddress) {
+  auto Run = RunProgram(Command(MACHINE::Qemu, {"--", "-nostartup", "-nomap", "-noversion"}),
+                        "mm 9000018 -w 4 -mmio -n\nmm A000000 -w 4 -mmio -n\nmm C000000 -w 4 -mmio -n\necho alive\n");
+  EXPECT_THAT(Run.Output, testing::ContainsRegex("\nMMIO  0x0000000009000018 : 0x[0-9A-F]{8}\n"));
+  EXPECT_THAT(Run.Output,
+              testing::HasSubstr("\nMMIO  0x000000000A000000 : 0x74726976\n"));  // "virt", Virtio 1.2, 4.2.2
+  EXPECT_THAT(Run.Output, testing::HasSubstr("\nmm: Unable to access address 000000000C000000: Unsupported\n"
+                                             "Shell> echo alive\nalive\n"));
+}
+
 }  // namespace

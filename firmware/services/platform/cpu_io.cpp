@@ -1,26 +1,42 @@
-// An access outside the firmware's memory map could stop the machine, so it is refused before any of it is made.
+// An access outside the machine's RAM and the register windows of its devices could stop the machine, so it is refused
+// before any of it is made. The memory map lists only RAM where the firmware describes its devices in a device tree.
 #include "firmware/services/platform/cpu_io.h"
 
+#include <algorithm>
 #include <array>
 
 #include "firmware/services/install.h"
+#include "firmware/services/platform/device_tree.h"
 #include "platform/base/memory_map.h"
 #include "platform/uefi/cpu_io.h"
 
 namespace {
 
-Result<> CheckMapped(uint64_t Address, uint64_t Size) {
-  auto Map = TRY(ReadMemoryMap());
+bool InMemoryMap(const Vector<EFI_MEMORY_DESCRIPTOR>& Map, uint64_t Address, uint64_t Size) {
   while (Size > 0) {
     auto* Range = Map.FindIf([&](const EFI_MEMORY_DESCRIPTOR& Each) {
       return Address >= Each.PhysicalStart && (Address - Each.PhysicalStart) / EFI_PAGE_SIZE < Each.NumberOfPages;
     });
-    if (!Range) return EFI_UNSUPPORTED;
+    if (!Range) return false;
     uint64_t Covered = Range->NumberOfPages * EFI_PAGE_SIZE - (Address - Range->PhysicalStart);
     if (Covered >= Size) break;
     Address += Covered;
     Size -= Covered;
   }
+  return true;
+}
+
+// The tree is read only as far as the memory that holds it.
+bool InDeviceRegion(const Vector<EFI_MEMORY_DESCRIPTOR>& Map, uint64_t Address, uint64_t Size) {
+  ByteView Tree = PublishedDeviceTree();
+  if (Tree.empty() || !InMemoryMap(Map, reinterpret_cast<uintptr_t>(Tree.data()), Tree.size())) return false;
+  auto Regions = ReadDeviceRegions(Tree);
+  return Regions && std::ranges::any_of(*Regions, [&](const DEVICE_REGION& Each) { return Each.Holds(Address, Size); });
+}
+
+Result<> CheckMapped(uint64_t Address, uint64_t Size) {
+  auto Map = TRY(ReadMemoryMap());
+  if (!InMemoryMap(Map, Address, Size) && !InDeviceRegion(Map, Address, Size)) return EFI_UNSUPPORTED;
   return {};
 }
 
