@@ -1,17 +1,10 @@
 #include "firmware/services/launcher/u_boot_network.h"
 
-#include "platform/base/bytes.h"
+#include "firmware/services/platform/device_tree.h"
 #include "platform/base/protocol.h"
 #include "platform/uefi/simple_network.h"
 
 namespace {
-
-constexpr EFI_GUID DeviceTreeTable = "B1B621D5-F19C-41A5-830B-D9152C69AAE0"_guid;
-
-struct DEVICE_TREE_HEADER {
-  BigEndian<uint32_t> Magic;
-  BigEndian<uint32_t> TotalSize;
-};
 
 // QEMU's machine "virt" has a row of memory-mapped transports, the first of which has this node.
 constexpr AsciiView FirstTransportNode = "virtio_mmio@a000000";
@@ -34,9 +27,8 @@ constinit volatile TRANSPORT* Transport;
 constinit decltype(EFI_SIMPLE_NETWORK_PROTOCOL::Receive) OwnReceive;
 
 volatile TRANSPORT* FindNetworkTransport() {
-  auto* Tree = static_cast<const DEVICE_TREE_HEADER*>(FindConfigurationTable(DeviceTreeTable));
-  if (!Tree || !AsciiView{reinterpret_cast<const char*>(Tree), Tree->TotalSize}.contains(FirstTransportNode))
-    return nullptr;
+  ByteView Tree = PublishedDeviceTree();
+  if (!AsciiView{reinterpret_cast<const char*>(Tree.data()), Tree.size()}.contains(FirstTransportNode)) return nullptr;
   auto* Row = reinterpret_cast<volatile TRANSPORT*>(FirstTransport);
   for (size_t Index = 0; Index < TransportCount; ++Index)
     if (Row[Index].DeviceId == NetworkDeviceId) return &Row[Index];
