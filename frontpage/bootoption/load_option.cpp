@@ -161,27 +161,24 @@ Result<> DeleteLoadOption(size_t Number, LOAD_OPTION_KIND Kind) {
   return DeleteVariable(Name, EFI_GLOBAL_VARIABLE);
 }
 
-Result<size_t> FindSmallestNumberNotIn(std::span<const uint16_t> Taken) {
-  // Of one number more than are taken, one must be free.
-  auto IsTaken = TRY(Vector<bool>::OfSize(Taken.size() + 1));
-  for (uint16_t Number : Taken)
-    if (Number < IsTaken.size()) IsTaken[Number] = true;
-  return static_cast<size_t>(IsTaken.FindIf([](bool Marked) { return !Marked; }) - IsTaken.data());
+Result<size_t> FindUnusedOptionNumber(LOAD_OPTION_KIND Kind, std::span<const uint16_t> Order, size_t Limit) {
+  auto IsTaken = TRY(Vector<bool>::OfSize(Limit));
+  for (uint16_t Number : Order)
+    if (Number < Limit) IsTaken[Number] = true;
+  if (Kind == Boot) {
+    auto Next = ReadVariableAs<uint16_t>(u"BootNext");
+    if (Next.Status() != EFI_NOT_FOUND && Next.Status() != EFI_BAD_BUFFER_SIZE && TRY(Next) < Limit)
+      IsTaken[*Next] = true;
+  }
+  for (size_t Candidate = 0; Candidate < Limit; ++Candidate)
+    if (!IsTaken[Candidate] && !TRY(IsStored(TRY(VariableOf(Kind, Candidate))))) return Candidate;
+  return Limit;
 }
 
 Result<uint16_t> FindFreeOptionNumber(LOAD_OPTION_KIND Kind) {
-  auto Order = TRY(ReadOptionOrder(Kind));
-  auto IsTaken = TRY(Vector<bool>::OfSize(OptionNumberCount));
-  for (uint16_t Number : Order) IsTaken[Number] = true;
-  if (Kind == Boot) {
-    auto Next = ReadVariableAs<uint16_t>(u"BootNext");
-    if (Next.Status() != EFI_NOT_FOUND && Next.Status() != EFI_BAD_BUFFER_SIZE) IsTaken[TRY(Next)] = true;
-  }
-  for (size_t Candidate = 0; Candidate < OptionNumberCount; ++Candidate) {
-    auto Number = static_cast<uint16_t>(Candidate);
-    if (!IsTaken[Candidate] && !TRY(IsStored(OptionVariableName{Kind, Number}))) return Number;
-  }
-  return EFI_OUT_OF_RESOURCES;
+  size_t Free = TRY(FindUnusedOptionNumber(Kind, TRY(ReadOptionOrder(Kind)), OptionNumberCount));
+  if (Free == OptionNumberCount) return EFI_OUT_OF_RESOURCES;
+  return static_cast<uint16_t>(Free);
 }
 
 const LOAD_OPTION_ENTRY* FindLoadOptionInArray(const LOAD_OPTION_ENTRY& Wanted,

@@ -75,11 +75,11 @@ Result<> AddLoadOption(LOAD_OPTION_ENTRY& Option);
 // Takes the number out of its order, once, and deletes the variable.
 Result<> DeleteLoadOption(size_t Number, LOAD_OPTION_KIND Kind);
 
-// 0x10000 where all are taken.
-Result<size_t> FindSmallestNumberNotIn(std::span<const uint16_t> Taken);
+// The smallest number below Limit (at most 0x10000) that is neither in Order nor, for a boot option, in "BootNext",
+// and whose variable is not there; Limit where there is none.
+Result<size_t> FindUnusedOptionNumber(LOAD_OPTION_KIND Kind, std::span<const uint16_t> Order, size_t Limit);
 
-// The smallest number that is neither in the kind's order nor, for a boot option, in "BootNext", and whose variable is
-// not there.
+// The same for the kind's stored order, of all numbers; EFI_OUT_OF_RESOURCES where there is none.
 Result<uint16_t> FindFreeOptionNumber(LOAD_OPTION_KIND Kind);
 
 // The first that is equal in kind, attributes, description, file path and optional data; or null.

@@ -20,9 +20,10 @@ Result<> DumpLoadOption(const BCFG_OPERATION& Operation, size_t Position, bool V
   return {};
 }
 
-Result<uint16_t> ChooseOptionNumber(std::span<const uint16_t> Order) {
-  size_t Free = TRY(FindSmallestNumberNotIn(Order));
-  if (Free >= OptionNumberLimit) return Refuse(Text::NoFreeNumber);
+// Not only the order names options: so do "BootNext", a "Key####" and an operating system that keeps some outside it.
+Result<uint16_t> ChooseOptionNumber(const BCFG_OPERATION& Operation) {
+  size_t Free = TRY(FindUnusedOptionNumber(Operation.Target, Operation.Order, OptionNumberLimit));
+  if (Free == OptionNumberLimit) return Refuse(Text::NoFreeNumber);
   return static_cast<uint16_t>(Free);
 }
 
@@ -64,21 +65,16 @@ Result<> DumpLoadOptions(const BCFG_OPERATION& Operation, bool Verbose) {
 
 Result<> InsertLoadOption(BCFG_OPERATION& Operation) {
   auto Path = TRY(ResolveOptionPath(Operation));
-  uint16_t Number = TRY(ChooseOptionNumber(Operation.Order));
+  uint16_t Number = TRY(ChooseOptionNumber(Operation));
   PrintHiiMessage(Text::NewNumber, Number);
   OptionVariableName Name{Operation.Target, Number};
   auto Option = TRY(InitializeLoadOption(Number, Operation.Target, LOAD_OPTION_ACTIVE, Operation.Description, Path));
   size_t Position = Operation.Number1 < Operation.Order.size() ? Operation.Number1 : Operation.Order.size();
   TRY(Operation.Order.Insert(Position, Number));
 
-  // A variable may have this number without being in the order.
-  auto Former = ReadVariable(Name);
-  if (!Former && Former.error() != EFI_NOT_FOUND) return Refuse(Text::CannotRead, Name.CStr());
+  // The number had no variable, so a failed order takes back only what this wrote.
   TRY(StoreOption(Option, Name));
-  Finally TakeBack{[&] {
-    return Former ? WriteVariable(Name, EFI_GLOBAL_VARIABLE, LastingVariable, *Former)
-                  : DeleteVariable(Name, EFI_GLOBAL_VARIABLE);
-  }};
+  Finally TakeBack{[&] { return DeleteVariable(Name, EFI_GLOBAL_VARIABLE); }};
   TRY(StoreOrder(Operation));
   TakeBack.Dismiss();
   PrintHiiMessage(Text::OptionAdded, Name.CStr(), Position);

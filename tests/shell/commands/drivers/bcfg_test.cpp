@@ -79,6 +79,23 @@ TEST_F(Bcfg, StoresExactBytes) {
   EXPECT_EQ(Stored(u"BootOrder") + Stored(u"Boot0001"), "\0\0\2\0"s);
 }
 
+// An operating system may keep options outside the order, and "BootNext" or a "Key####" may name one by its number.
+TEST_F(Bcfg, AnAddTakesNoNumberThatNamesAnOption) {
+  PutFile("a.efi", "");
+  const std::string Theirs = "\1\0\0\0\4\0x\0\0\0\x7F\xFF\4\0"s;
+  Store(u"Boot0000", Theirs);
+  Store(u"Driver0000", Theirs);
+  EXPECT_EQ(Run("bcfg boot add 0 a.efi x"), "Target = 0001.\nbcfg: Add Boot0001 as 0\n");
+  EXPECT_EQ(Run("bcfg driver add 0 a.efi x"), "Target = 0001.\nbcfg: Add Driver0001 as 0\n");
+  EXPECT_EQ(Stored(u"Boot0000") + Stored(u"Driver0000"), Theirs + Theirs);
+  EXPECT_EQ(Stored(u"BootOrder") + Stored(u"DriverOrder"), "\1\0\1\0"s);
+
+  Store(u"BootNext", "\2\0"s);
+  EXPECT_EQ(Run("bcfg boot add 9 a.efi y"), "Target = 0003.\nbcfg: Add Boot0003 as 1\n");
+  EXPECT_EQ(Stored(u"BootOrder"), "\1\0\3\0"s);
+  EXPECT_EQ(Stored(u"Boot0002"), "");
+}
+
 TEST_F(Bcfg, TakesPathsFromHandles) {
   ConnectBus();
   Run(Fill("bcfg boot addh 0 $B bus"));
