@@ -5,7 +5,6 @@
 #include "platform/base/format.h"
 #include "platform/base/smbios.h"
 #include "platform/uefi/pcd.h"
-#include "shell/lib/hii_package.h"
 
 namespace {
 
@@ -25,12 +24,13 @@ Result<> OverrideBannerForTestKey(FormSet& Page) {
   return Page.CopyString(TestKeyWarning, Line5Left);  // each language its own, as the user may switch at once
 }
 
-// The string whose number stands in a field.
-Result<String> GetSmbiosRecordString(const SMBIOS_RECORD& Record, size_t Field) {
+// Shows, in a string of the page, the string whose number stands in a field.
+Result<> ShowSmbiosRecordString(FormSet& Page, EFI_STRING_ID Place, const SMBIOS_RECORD& Record, size_t Field) {
   auto Number = ReadAt<uint8_t>(Record.Fields, Field);
-  if (Number && *Number == 0) return String{};
+  if (Number && *Number == 0) return Page.SetString(Place, {});
   AsciiView Text = Record.StringOf(OrEmpty(Number));
-  return Text.empty() ? TextOf(MissingString) : Widen(Text);
+  if (Text.empty()) return Page.CopyString(MissingString, Place);  // each language its own
+  return Page.SetString(Place, TRY(Widen(Text)));
 }
 
 bool IsPopulatedSocket(const SMBIOS_RECORD& Processor) {
@@ -39,7 +39,7 @@ bool IsPopulatedSocket(const SMBIOS_RECORD& Processor) {
 }
 
 Result<> ShowProcessor(FormSet& Page, const SMBIOS_RECORD& Processor) {
-  TRY(Page.SetString(ProcessorVersion, TRY(GetSmbiosRecordString(Processor, ProcessorVersionField))));
+  TRY(ShowSmbiosRecordString(Page, ProcessorVersion, Processor, ProcessorVersionField));
   auto Megahertz = TRY(ReadAt<uint16_t>(Processor.Fields, CurrentSpeedField));
   return Page.SetString(ProcessorSpeed, TRY(Format("%d.%02d GHz", Megahertz / 1000, Megahertz % 1000 / 10)));
 }
@@ -74,7 +74,7 @@ Result<> ShowHardware(FormSet& Page, const EFI_SMBIOS_PROTOCOL& Smbios) {
     switch (Record->Header.Type) {
       case SMBIOS_TYPE_BIOS_INFORMATION: TRY(Page.SetString(FirmwareVersion, BuildVersion)); break;
       case SMBIOS_TYPE_SYSTEM_INFORMATION:
-        TRY(Page.SetString(ComputerModel, TRY(GetSmbiosRecordString(*Record, ProductNameField))));
+        TRY(ShowSmbiosRecordString(Page, ComputerModel, *Record, ProductNameField));
         break;
       case SMBIOS_TYPE_PROCESSOR_INFORMATION:
         if (IsPopulatedSocket(*Record) && !std::exchange(HasProcessor, true)) TRY(ShowProcessor(Page, *Record));

@@ -71,6 +71,8 @@ TEST_F(Foyer, TheBannerDescribesTheMachine) {
              Range);
   EXPECT_THAT(ScreenText(), ContainsRegex("Missing String\n +CPU +0\\.80 GHz\n +4096 MB RAM\n"));
   EXPECT_FALSE(User.Sees(Warning));
+  User.Pick("Select Language", "Français");
+  EXPECT_THAT(ScreenText(), ContainsRegex("Texte manquant\n +CPU +0\\.80 GHz\n"));
 }
 
 TEST_F(Foyer, SwitchesLanguageAtOnceAndForGood) {
