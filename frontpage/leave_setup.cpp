@@ -2,12 +2,15 @@
 #include "frontpage/leave_setup.h"
 
 #include "frontpage/bootoption/boot.h"
+#include "frontpage/front_page_text.h"
 #include "hii/message_box.h"
 #include "platform/base/protocol.h"
 #include "platform/uefi/form_browser_extension.h"
+#include "shell/lib/hii_package.h"
 
 void ResetAfterConfirmation() {
-  while (auto Key = ShowMessageBox({u"Configuration changed. Reset to apply it Now.", u"Press ENTER to reset"}))
+  auto Changed = OrEmpty(TextOf(FrontPageText::ResetNeeded)), Asked = OrEmpty(TextOf(FrontPageText::ResetPrompt));
+  while (auto Key = ShowMessageBox({Changed, Asked}))
     if (Key->UnicodeChar == u'\r') break;
   RuntimeServices->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
 }

@@ -22,6 +22,13 @@ class StringPool {
     return Ids[Used++];
   }
 
+  // Lead, a string of the form set's own, in the form that each language gives it, followed by Rest.
+  Result<EFI_STRING_ID> Add(EFI_STRING_ID Lead, StringView Rest) {
+    EFI_STRING_ID Id = TRY(Add(Rest));
+    TRY(Owner.CopyString(Lead, Id, Rest));
+    return Id;
+  }
+
  private:
   FormSet& Owner;
   Vector<EFI_STRING_ID> Ids;

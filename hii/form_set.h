@@ -40,7 +40,9 @@ class FormSet : public EFI_HII_CONFIG_ACCESS_PROTOCOL {
   Result<> SetString(EFI_STRING_ID Id, StringView Text) {
     return StoreStringInAllLanguages(PackageList, Id, Text).Status();
   }
-  Result<> CopyString(EFI_STRING_ID From, EFI_STRING_ID To) { return CopyStringInEachLanguage(PackageList, From, To); }
+  Result<> CopyString(EFI_STRING_ID From, EFI_STRING_ID To, StringView Then = {}) {
+    return CopyStringInEachLanguage(PackageList, From, To, Then);
+  }
 
   // Puts Opcodes in place of all between two labels of a form.
   Result<> Splice(EFI_FORM_ID Form, uint16_t Start, ByteView Opcodes, uint16_t End = EndLabel) {

@@ -37,10 +37,10 @@ Result<EFI_STRING_ID> StoreStringInAllLanguages(EFI_HII_HANDLE Handle, EFI_STRIN
   return Id;
 }
 
-Result<> CopyStringInEachLanguage(EFI_HII_HANDLE Handle, EFI_STRING_ID From, EFI_STRING_ID To) {
+Result<> CopyStringInEachLanguage(EFI_HII_HANDLE Handle, EFI_STRING_ID From, EFI_STRING_ID To, StringView Then) {
   auto* Strings = TRY(LocateProtocol<EFI_HII_STRING_PROTOCOL>());
   return ForEachTextLanguage(Handle, [&](const AsciiString& Language) -> Result<> {
-    auto Text = TRY(GetHiiStringBestLanguage(Handle, From, Language));
+    auto Text = TRY(Concatenate({TRY(GetHiiStringBestLanguage(Handle, From, Language)), Then}));
     return Strings->SetString(Strings, Handle, To, Language.CStr(), Text.CStr(), nullptr);
   });
 }

@@ -11,8 +11,8 @@ Result<String> LookupStringForPlatformLanguage(EFI_HII_HANDLE Handle, EFI_STRING
 // failure, the languages that came before it keep the new text.
 Result<EFI_STRING_ID> StoreStringInAllLanguages(EFI_HII_HANDLE Handle, EFI_STRING_ID Id, StringView Text);
 
-// Gives a string, in each language, the text that another string has in that language.
-Result<> CopyStringInEachLanguage(EFI_HII_HANDLE Handle, EFI_STRING_ID From, EFI_STRING_ID To);
+// Gives a string, in each language, the text that another string has in that language, followed by Then.
+Result<> CopyStringInEachLanguage(EFI_HII_HANDLE Handle, EFI_STRING_ID From, EFI_STRING_ID To, StringView Then = {});
 
 // As Id, asks for a new string.
 inline constexpr EFI_STRING_ID NewStringId = 0;

@@ -32,9 +32,8 @@ constexpr auto Forms = Ifr::Package(
 constexpr FORM_SET_DECLARATION BootManagerFormSet{BootManagerGuid, "1DDDBE15-481D-4D2B-8277-B191EAF66525"_guid, Forms,
                                                   Messages};
 
-constexpr StringView LegacyTitles[] = {
-    u"Legacy BEV",    u"Legacy Floppy", u"Legacy Hard Drive",       u"Legacy CD ROM",
-    u"Legacy PCMCIA", u"Legacy USB",    u"Legacy Embedded Network", u"Legacy Unknown Device"};
+constexpr EFI_STRING_ID LegacyTitles[] = {LegacyBev,    LegacyFloppy, LegacyHardDrive, LegacyCdRom,
+                                          LegacyPcmcia, LegacyUsb,    LegacyNetwork,   LegacyUnknown};
 constexpr size_t UnknownLegacyGroup = std::size(LegacyTitles) - 1;
 
 std::optional<uint16_t> LegacyTypeOf(const LOAD_OPTION_ENTRY& Option) {
@@ -100,8 +99,7 @@ Result<> BootManager::ListOptions() {
     if (!Option.IsListed()) continue;
     if (auto Group = LegacyTypeOf(Option); Group != OpenGroup) {
       if (std::exchange(OpenGroup, Group)) TRY(AppendOpcode(Opcodes, Ifr::End()));
-      if (Group)
-        TRY(AppendOpcode(Opcodes, Ifr::Opening(Ifr::Subtitle(TRY(Strings.Add(LegacyTitles[LegacyGroupOf(*Group)]))))));
+      if (Group) TRY(AppendOpcode(Opcodes, Ifr::Opening(Ifr::Subtitle(LegacyTitles[LegacyGroupOf(*Group)]))));
     }
     TRY(AppendOption(Opcodes, Question, Option));
   }
@@ -111,7 +109,7 @@ Result<> BootManager::ListOptions() {
 
 Result<> BootManager::AppendOption(OPCODE_BUFFER& Opcodes, EFI_QUESTION_ID Question, const LOAD_OPTION_ENTRY& Option) {
   EFI_STRING_ID Description = TRY(Strings.Add(Option.Description));
-  EFI_STRING_ID Path = TRY(Strings.Add(TRY(Concatenate({u"Device Path : ", TRY(DevicePathToText(Option.FilePath))}))));
+  EFI_STRING_ID Path = TRY(Strings.Add(DevicePathLead, TRY(DevicePathToText(Option.FilePath))));
   return AppendOpcode(Opcodes, Ifr::Action({Question, Description, Path}));
 }
 

@@ -1,6 +1,7 @@
 // Reading volumes and folders for the file explorer.
 #include "frontpage/file_explorer/entries.h"
 
+#include "frontpage/file_explorer_text.h"
 #include "frontpage/path_text.h"
 #include "platform/base/file.h"
 #include "platform/base/format.h"
@@ -8,15 +9,22 @@
 
 namespace {
 
+using namespace ExplorerText;
+
 constexpr StringView Separator = u"\\";
 constexpr StringView FileTypeFilter = u".efi";
 
-Result<String> ReadVolumeLabel(const File& Root) {
+struct VOLUME_LABEL {
+  String Text;
+  EFI_STRING_ID StandIn = 0;  // for a volume without one: the text shown in its place
+};
+
+Result<VOLUME_LABEL> ReadVolumeLabel(const File& Root) {
   auto Stored = Root.ReadInformation(EFI_FILE_SYSTEM_VOLUME_LABEL::Guid);
-  if (!Stored && Stored.Status() != EFI_OUT_OF_RESOURCES) return String::From(u"NO FILE SYSTEM INFO");
+  if (!Stored && Stored.Status() != EFI_OUT_OF_RESOURCES) return VOLUME_LABEL{.StandIn = NoFileSystemInfo};
   auto Label = TRY(TextFromBytes(TRY(Stored)));
-  if (Label.empty()) return String::From(u"NO VOLUME LABEL");
-  return Label;
+  if (Label.empty()) return VOLUME_LABEL{.StandIn = NoVolumeLabel};
+  return VOLUME_LABEL{std::move(Label)};
 }
 
 bool PassesFilter(StringView Name) {
@@ -41,8 +49,9 @@ Result<Vector<FILE_ENTRY>> ListVolumes() {
     auto Path = DevicePathOf(Handle);
     auto Root = File::OpenRoot(Handle);
     if (!Path || !Root) continue;
-    auto Text = TRY(Format("%s, [%s]", TRY(ReadVolumeLabel(*Root)), TRY(DescribePath(*Path))));
-    TRY(Volumes.Append({Handle, TRY(String::From(Separator)), true, std::move(Text)}));
+    auto Label = TRY(ReadVolumeLabel(*Root));
+    auto Text = TRY(Format("%s, [%s]", Label.Text, TRY(DescribePath(*Path))));
+    TRY(Volumes.Append({Handle, TRY(String::From(Separator)), true, std::move(Text), Label.StandIn}));
   }
   return Volumes;
 }

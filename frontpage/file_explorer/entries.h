@@ -3,12 +3,14 @@
 #pragma once
 
 #include "platform/base/device_path.h"
+#include "platform/uefi/hii.h"
 
 struct FILE_ENTRY {
   EFI_HANDLE Volume = nullptr;
   String FullName;  // from the volume's root
   bool IsDirectory = false;
   String DisplayText;
+  EFI_STRING_ID Lead = 0;  // if not 0, the explorer's string that goes before DisplayText, in each language its own
 
   Result<DevicePath> Path() const { return DevicePathOfFile(Volume, FullName); }
 };

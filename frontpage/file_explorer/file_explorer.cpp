@@ -145,7 +145,9 @@ Result<> FileExplorer::RebuildList(size_t First) {
   if (Run.Directory.Volume) TRY(AppendCreateEntries(Opcodes));
   EFI_QUESTION_ID Id = FirstEntryQuestion + Run.QuestionBase;
   for (const FILE_ENTRY& Entry : std::span{Run.Entries}.subspan(First, Count)) {
-    QUESTION Question{Id++, TRY(Strings.Add(Entry.DisplayText)), Blank, Ifr::Callback};
+    EFI_STRING_ID Prompt =
+        TRY(Entry.Lead ? Strings.Add(Entry.Lead, Entry.DisplayText) : Strings.Add(Entry.DisplayText));
+    QUESTION Question{Id++, Prompt, Blank, Ifr::Callback};
     TRY(AppendOpcode(Opcodes, Entry.IsDirectory ? Ifr::Ref(Question, ListForm) : Ifr::Action(Question)));
   }
   if (Count < Left) TRY(AppendOpcode(Opcodes, Ifr::Ref({MoreQuestion, MorePrompt, MoreHelp, Ifr::Callback}, ListForm)));

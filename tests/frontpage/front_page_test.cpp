@@ -183,6 +183,24 @@ TEST_F(Foyer, TheMenuGroupsLegacyOptionsAndBootsWhatItShows) {
   EXPECT_THAT(User.Rows(), Not(Contains("Works")));
 }
 
+// What the boot manager makes as it lists the options, and the reset box, are in the language chosen.
+TEST_F(Foyer, TheMenuAndTheResetBoxSpeakFrench) {
+  Add(Option("Floppy A", "BBS(Floppy,a,0)"));
+  LaunchFoyer();
+  User.Pick("Select Language", "Français");
+  User.Select("Gestionnaire de démarrage");
+  EXPECT_THAT(ScreenText(), HasSubstr("Disquette (mode hérité)"));
+  EXPECT_THAT(User.Help("Floppy A"), testing::StartsWith("Chemin du périphérique : BBS("));
+
+  LocateProtocol<FORM_BROWSER_EXTENSION_PROTOCOL>().value()->IsResetRequired = [] { return true; };
+  User.Select("Floppy A");
+  EXPECT_TRUE(User.Sees("La configuration a changé. Redémarrez pour l'appliquer maintenant."));
+  EXPECT_TRUE(User.Sees("Appuyez sur Entrée pour redémarrer"));
+  EXPECT_FALSE(User.Sees(ResetQuestion));
+  Type("\n");
+  EXPECT_TRUE(WasReset());
+}
+
 TEST_F(Foyer, AChangeThatNeedsAResetGetsItBeforeABootOrTheEnd) {
   auto ExpectResetOnEnter = [&] {
     Type("n");

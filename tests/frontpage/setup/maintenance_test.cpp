@@ -211,6 +211,7 @@ TEST_F(Maintenance, SpeaksFrenchDownToTheKeys) {
   User.Pick("Select Language", "Français");
   Walk({"Maintenance du démarrage", "Démarrer depuis un fichier"});
   EXPECT_EQ(User.Title(), "Explorateur de fichiers");
+  EXPECT_THAT(User.Rows(), testing::Each(StartsWith("AUCUN NOM DE VOLUME, [VenHw(")));
   User.Back();
   User.Set("Délai avant démarrage", "7");
   EXPECT_EQ(ScreenRow(24), " ↑↓ Déplacer   Entrée Modifier   F9 Par défaut   F10 Enregistrer   Échap Retour");
