@@ -144,6 +144,17 @@ TEST_F(QemuFolders, AChangeOnTheHostIsNeverOverwritten) {
   EXPECT_EQ(FileContent("work/made-By the probe.txt.qemu"), "written");
 }
 
+// FAT cannot hold both, and neither must stand for the other.
+TEST_F(QemuFolders, NamesThatDifferOnlyInCaseAreNotLent) {
+  PutFile("work/Case", "upper");
+  PutFile("work/case", "lower");
+  auto Run = RunProgram(Command(MACHINE::Qemu, {"--dir", PathOf("work"), "--", "-nostartup", "-nomap", "-noversion",
+                                                "-exit", "rm", "fs0:\\case"}));
+  EXPECT_EQ(Run.Errors, "");
+  EXPECT_EQ(FileContent("work/Case"), "upper");
+  EXPECT_EQ(FileContent("work/case"), "lower");
+}
+
 void CheckImage(ByteView Image) {
   constexpr uint32_t WritableAndExecutable = 0xA000'0000;
   ByteReader Reader{Image.subspan(ReadAt<IMAGE_DOS_HEADER>(Image).value().NtHeaderOffset)};

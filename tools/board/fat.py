@@ -1,4 +1,5 @@
 """FAT disks, made and read with mtools, and folders that are lent to the machine as such disks."""
+import collections
 import hashlib
 import os
 import re
@@ -76,12 +77,15 @@ class FatDisk:
 
 
 def list_tree(root, folder=Path()):
-    """The plain files and folders that FAT can name, each folder before what it holds. Links are left out."""
-    taken = set()
-    for entry in sorted(os.scandir(root / folder), key=lambda entry: entry.name):
-        is_plain = entry.is_dir(follow_symlinks=False) or entry.is_file(follow_symlinks=False)
-        if is_plain and FAT_NAME.fullmatch(entry.name) and entry.name.upper() not in taken:
-            taken.add(entry.name.upper())
+    """The plain files and folders that FAT can name, each folder before what it holds. Links are left out.
+
+    FAT cannot hold two names that differ only in case, and neither must stand for the other: both are left out."""
+    entries = [entry for entry in sorted(os.scandir(root / folder), key=lambda entry: entry.name)
+               if (entry.is_dir(follow_symlinks=False) or entry.is_file(follow_symlinks=False))
+               and FAT_NAME.fullmatch(entry.name)]
+    spellings = collections.Counter(entry.name.upper() for entry in entries)
+    for entry in entries:
+        if spellings[entry.name.upper()] == 1:
             yield folder / entry.name
             if entry.is_dir():
                 yield from list_tree(root, folder / entry.name)

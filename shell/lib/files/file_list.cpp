@@ -27,24 +27,42 @@ Result<bool> IsPlainName(const File& Directory, StringView Item) {
   return TRY(Tolerate(Directory.Open(Item, OpenToRead))).Get() != nullptr;
 }
 
+// The entry that a plain name stands for. A file system that keeps apart names that differ only in letter case may
+// hold several such entries: the one of that very spelling is meant, else the first.
+Result<FileInfo> FindPlainName(const File& Directory, StringView Item) {
+  FileInfo First;
+  TRY(Directory.SetPosition(0));
+  while (auto Info = TRY(Directory.ReadEntry())) {
+    if (Info.Name() == Item) return Info;
+    if (!First && IsSameTextIgnoringCase(Info.Name(), Item)) First = std::move(Info);
+  }
+  return First;
+}
+
+Result<> SearchDirectory(const File& Directory, StringView DirectoryName, StringView Pattern, FileList& Found);
+
+// Adds an entry that matches an item of a pattern, or what matches the rest of the pattern below it.
+Result<> AddMatch(const File& Directory, StringView DirectoryName, FileInfo Info, bool NamesDirectory, StringView Rest,
+                  FileList& Found) {
+  auto Entry = TRY(CreateShellFileInfo(DirectoryName, std::move(Info)));
+  if (NamesDirectory && Entry.IsDotEntry()) return {};
+  if (Rest.empty()) return Found.Append(std::move(Entry));
+  if (!Entry.IsDirectory()) return {};
+  return SearchDirectory(TRY(Directory.Open(Entry.FileName(), OpenToRead)), Entry.FullName, Rest, Found);
+}
+
 // Adds what matches a pattern below an open directory. The pattern is not empty, and has no leading separator.
 Result<> SearchDirectory(const File& Directory, StringView DirectoryName, StringView Pattern, FileList& Found) {
   bool NamesDirectory = Pattern.contains(u'\\');
   StringView Item = TakeField(Pattern, u'\\');
-  bool Plain = TRY(IsPlainName(Directory, Item));
-  TRY(Directory.SetPosition(0));
-  while (auto Info = TRY(Directory.ReadEntry())) {
-    bool Matches = Plain ? IsSameTextIgnoringCase(Info.Name(), Item) : TRY(MatchesPattern(Info.Name(), Item));
-    if (!Matches) continue;
-    auto Entry = TRY(CreateShellFileInfo(DirectoryName, std::move(Info)));
-    if (NamesDirectory && Entry.IsDotEntry()) continue;
-    if (Pattern.empty()) {
-      TRY(Found.Append(std::move(Entry)));
-    } else if (Entry.IsDirectory()) {
-      TRY(SearchDirectory(TRY(Directory.Open(Entry.FileName(), OpenToRead)), Entry.FullName, Pattern, Found));
-    }
-    if (Plain) break;
+  if (TRY(IsPlainName(Directory, Item))) {
+    auto Info = TRY(FindPlainName(Directory, Item));
+    return Info ? AddMatch(Directory, DirectoryName, std::move(Info), NamesDirectory, Pattern, Found) : Result<>{};
   }
+  TRY(Directory.SetPosition(0));
+  while (auto Info = TRY(Directory.ReadEntry()))
+    if (TRY(MatchesPattern(Info.Name(), Item)))
+      TRY(AddMatch(Directory, DirectoryName, std::move(Info), NamesDirectory, Pattern, Found));
   return {};
 }
 
@@ -135,16 +153,20 @@ Result<> DropRepeatedFiles(const FileList& Known, FileList& Added) {
 }
 
 Result<Vector<bool>> FindRepeatedNames(std::span<const StringView> Names) {
+  auto PathOf = [](StringView Name) { return Name.substr(MappingNameOf(Name).size()); };
   Vector<const StringView*> Sorted;
   TRY(Sorted.Reserve(Names.size()));
   for (const StringView& Name : Names) TRY(Sorted.Append(&Name));
-  std::sort(Sorted.begin(), Sorted.end(), [](const StringView* Left, const StringView* Right) {
+  std::sort(Sorted.begin(), Sorted.end(), [&](const StringView* Left, const StringView* Right) {
     int Order = CompareStringsIgnoringCase(*Left, *Right);
+    if (Order == 0) Order = PathOf(*Left).compare(PathOf(*Right));
     return Order != 0 ? Order < 0 : Left < Right;
   });
 
   auto Repeated = TRY(Vector<bool>::OfSize(Names.size()));
-  for (size_t Index = 1; Index < Sorted.size(); ++Index)
-    Repeated[Sorted[Index] - Names.data()] = IsSameTextIgnoringCase(*Sorted[Index - 1], *Sorted[Index]);
+  for (size_t Index = 1; Index < Sorted.size(); ++Index) {
+    StringView Earlier = *Sorted[Index - 1], Name = *Sorted[Index];
+    Repeated[Sorted[Index] - Names.data()] = IsSameTextIgnoringCase(Earlier, Name) && PathOf(Earlier) == PathOf(Name);
+  }
   return Repeated;
 }

@@ -35,5 +35,6 @@ Result<FileList> SearchWildcardPath(StringView Pattern);
 // Drops the entries of Added that Known, or Added itself, holds already.
 Result<> DropRepeatedFiles(const FileList& Known, FileList& Added);
 
-// For each name, whether it equals an earlier one in any case.
+// For each name, whether it equals an earlier one: its mapping name in any case, and its path as it is spelt, which is
+// as the file system spells it. A file system may keep apart names that differ only in letter case.
 Result<Vector<bool>> FindRepeatedNames(std::span<const StringView> Names);

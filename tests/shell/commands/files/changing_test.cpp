@@ -164,6 +164,15 @@ TEST_F(Rm, Refuses) {
   EXPECT_EQ(LastError(), SHELL_ACCESS_DENIED);
 }
 
+// A folder of the host may hold names that differ only in letter case, as FAT could not.
+TEST_F(Rm, OfNamesThatDifferOnlyInCaseTakesTheOneSpeltSo) {
+  PutTree({{"0/Case", "upper"}, {"0/case", "lower"}, {"0/Dir/x", "in upper"}, {"0/dir/x", "in lower"}});
+  EXPECT_EQ(Run("type case Dir\\x"), "lower\nin upper\n");
+  EXPECT_THAT(Run("ls"), testing::ContainsRegex(" Case\n.* Dir\n.* case\n.* dir\n"));
+  EXPECT_EQ(Run("rm -q case Case dir\\x"), "");
+  EXPECT_EQ(AllFiles(), (Tree{{"0/Dir/x", "in upper"}, {"0/dir/", ""}}));
+}
+
 using Mkdir = FilesTest;
 
 TEST_F(Mkdir, MakesEveryLevelAndGoesOnPastATakenName) {
