@@ -89,6 +89,16 @@ TEST_P(Probe, PutsTheTerminalBackAndKeepsFilesWhenItIsKilled) {
   EXPECT_EQ(FileContent("work/made/By the probe.txt"), "written");
 }
 
+TEST_P(Probe, TakesEitherFormOfHelp) {
+  for (std::string Asked : {"-h", "--help"}) {
+    auto Run = RunProgram(Command({Asked}));
+    EXPECT_EQ(Run.ExitStatus, 0) << Asked;
+    EXPECT_THAT(Run.Output, testing::StartsWith("usage: ")) << Asked;
+    EXPECT_THAT(Run.Output, HasSubstr("--dir DIR")) << Asked;
+    EXPECT_EQ(Run.Errors, "") << Asked;
+  }
+}
+
 TEST_P(Probe, GoesThroughNoLink) {
   Files::create_symlink(PutFile("outside/name.txt", "secret"), PathOf("work/name.txt"));
   Files::create_symlink(PathOf("outside"), PathOf("work/made"));

@@ -80,6 +80,7 @@ struct OPTION {
   std::string_view Value;  // empty for an option without one
   Complaint (*Take)(OPTIONS& Options, const std::string& Value);
   std::string_view Meaning;
+  std::string_view Letter = {};  // a short form, as "-h"
 };
 
 constexpr OPTION KnownOptions[] = {
@@ -92,7 +93,7 @@ constexpr OPTION KnownOptions[] = {
     {"--pci", "FILE", TakeDump<&OPTIONS::Pci, ParsePciDump>, "the PCI functions, as lspci -xxxx writes them"},
     {"--foyer", "", TakeFlag<&OPTIONS::Foyer>, "start Foyer in place of the Shell"},
     {"--images", "DIR", TakeText<&OPTIONS::Images>, "the folder of images to boot"},
-    {"--help", "", TakeFlag<&OPTIONS::Help>, "show this text"},
+    {"--help", "", TakeFlag<&OPTIONS::Help>, "show this text", "-h"},
 };
 
 // So that the Shell's splitter gives the argument back as it is.
@@ -115,7 +116,9 @@ std::expected<OPTIONS, std::string> ParseOptions(std::span<char* const> Argument
       Options.StartOptions.assign(Next, Arguments.end());
       break;
     }
-    auto* Option = std::ranges::find(KnownOptions, Name, &OPTION::Name);
+    auto* Option = std::ranges::find_if(KnownOptions, [&](const OPTION& Known) {
+      return Name == Known.Name || (!Known.Letter.empty() && Name == Known.Letter);
+    });
     if (Option == std::end(KnownOptions)) return std::unexpected{"unknown option '" + Name + "' (--help lists them)"};
     bool HasValue = !Option->Value.empty();
     if (HasValue && Next == Arguments.end()) return std::unexpected{Name + " needs a value"};
@@ -131,7 +134,8 @@ std::string DescribeOptions() {
   constexpr size_t MeaningColumn = 28;
   std::string Text = "usage: corvane [options] [-- Shell start options]\n\n";
   for (const OPTION& Option : KnownOptions) {
-    std::string Line = "  " + std::string{Option.Name} + ' ' + std::string{Option.Value} + ' ';
+    std::string Letter = Option.Letter.empty() ? "" : std::string{Option.Letter} + ", ";
+    std::string Line = "  " + Letter + std::string{Option.Name} + ' ' + std::string{Option.Value} + ' ';
     Line.resize(std::max(Line.size(), MeaningColumn), ' ');
     Text += Line + std::string{Option.Meaning} + '\n';
   }
