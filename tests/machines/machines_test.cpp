@@ -78,15 +78,19 @@ TEST_P(Probe, GetsATerminalsKeysAndPutsItBack) {
   EXPECT_TRUE(User.IsAsFound());
 }
 
-TEST_P(Probe, PutsTheTerminalBackAndKeepsFilesWhenItIsKilled) {
-  TerminalSession User{Command({"--dir", Work, "--", "keys"})};
-  ASSERT_TRUE(User.Expect("Run 1"));
-  User.Type("a");
-  ASSERT_TRUE(User.Expect("Key:"));
-  User.Signal(SIGTERM);
-  EXPECT_EQ(User.Finish(), 128 + SIGTERM);
-  EXPECT_TRUE(User.IsAsFound());
-  EXPECT_EQ(FileContent("work/made/By the probe.txt"), "written");
+// Ctrl-\ is the way out, and leaves as a power-off does.
+TEST_P(Probe, PutsTheTerminalBackAndKeepsFilesWhenItIsKilledOrLeft) {
+  for (bool Left : {false, true}) {
+    Files::remove_all(PathOf("work/made"));
+    TerminalSession User{Command({"--dir", Work, "--", "keys"})};
+    ASSERT_TRUE(User.Expect("Run 1"));
+    User.Type("a");
+    ASSERT_TRUE(User.Expect("Key:"));
+    Left ? User.Type("\x1C") : User.Signal(SIGTERM);
+    EXPECT_EQ(User.Finish(), Left ? 0 : 128 + SIGTERM);
+    EXPECT_TRUE(User.IsAsFound());
+    EXPECT_EQ(FileContent("work/made/By the probe.txt"), "written");
+  }
 }
 
 TEST_P(Probe, TakesEitherFormOfHelp) {

@@ -34,7 +34,7 @@ QUIET_SECONDS = 0.2
 
 @contextlib.contextmanager
 def raw_terminal():
-    """Keys come one by one and unechoed, Ctrl-C, Ctrl-S and Ctrl-Q among them. Ctrl-\\ ends the machine."""
+    """Keys come one by one and unechoed, Ctrl-C, Ctrl-S and Ctrl-Q among them. Ctrl-\\ powers the machine off."""
     saved = os.isatty(INPUT) and termios.tcgetattr(INPUT)
     if saved:
         input_flags, output_flags, control_flags, local_flags, *speeds, characters = termios.tcgetattr(INPUT)
@@ -88,11 +88,14 @@ class SerialLine:
             except BrokenPipeError:
                 self.end(qemu, signal.SIGPIPE)
             complaint = qemu.stderr.read().decode(errors="replace")
-        if not self.launched and not self.ending_signal:
+        if not self.launched and not self.ending_signal and self.reset_status is None:
             raise Refusal("the machine did not boot: " + " ".join(complaint.split() or ["U-Boot refused the launcher"]))
 
     def end(self, qemu, number):
-        self.ending_signal = number
+        if number != signal.SIGQUIT:
+            self.ending_signal = number
+        elif self.reset_status is None:  # Ctrl-\, the way out, which leaves as a power-off does
+            self.reset_status = 0
         qemu.terminate()
 
     def relay(self, qemu):

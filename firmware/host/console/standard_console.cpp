@@ -58,6 +58,7 @@ StandardConsole::~StandardConsole() { Inner.Output.Flush(true); }
 // A stream's keys wait until they are asked for, or the Shell would act on a Ctrl-S that is meant for an editor. Only
 // Ctrl-C does not wait, as nobody asks for it.
 void StandardConsole::Tick() {
+  if (Guard.QuitAsked()) RuntimeServices->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
   ReadInput();
   Inner.Keys.PressEarly(ControlKey(u'c'));
   Inner.Output.Flush(false);

@@ -13,11 +13,12 @@
 
 namespace {
 
-constexpr int FatalSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
-                                SIGSEGV, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
+constexpr int FatalSignals[] = {SIGHUP,  SIGINT,  SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE, SIGSEGV,
+                                SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
 std::optional<termios> SavedInput;
 bool OutputIsTerminal = false;
+volatile sig_atomic_t QuitKeyTyped = 0;
 
 void RestoreInput() {
   if (SavedInput) tcsetattr(STDIN_FILENO, TCSANOW, &*SavedInput);
@@ -33,6 +34,18 @@ void RestoreAndDie(int Signal) {
   RestoreAll();
   std::signal(Signal, SIG_DFL);
   std::raise(Signal);
+}
+
+// The first Ctrl-\ only asks; a machine that is stuck never hears of it, and a second one ends the process at once.
+void OnQuitKey(int Signal) {
+  if (QuitKeyTyped) return RestoreAndDie(Signal);
+  QuitKeyTyped = 1;
+}
+
+void Catch(int Signal, void (*Handler)(int)) {
+  struct sigaction Current{};
+  sigaction(Signal, nullptr, &Current);
+  if (Current.sa_handler == SIG_DFL) std::signal(Signal, Handler);
 }
 
 void MakeInputRaw() {
@@ -52,14 +65,13 @@ void MakeInputRaw() {
 TerminalGuard::TerminalGuard() {
   OutputIsTerminal = isatty(STDOUT_FILENO);
   if (!OutputIsTerminal && !isatty(STDIN_FILENO)) return;
-  for (int Signal : FatalSignals) {
-    struct sigaction Current{};
-    sigaction(Signal, nullptr, &Current);
-    if (Current.sa_handler == SIG_DFL) std::signal(Signal, RestoreAndDie);
-  }
+  for (int Signal : FatalSignals) Catch(Signal, RestoreAndDie);
+  Catch(SIGQUIT, OnQuitKey);
   std::atexit(RestoreAll);
   MakeInputRaw();
 }
+
+bool TerminalGuard::QuitAsked() const { return QuitKeyTyped; }
 
 TerminalGuard::~TerminalGuard() {
   RestoreInput();
