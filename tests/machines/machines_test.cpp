@@ -47,14 +47,16 @@ TEST_P(Probe, PrintsWritesAndStartsACopyWithGlobalsOfItsOwn) {
   EXPECT_EQ(Run.ExitStatus, static_cast<uint8_t>(EFI_ABORTED));
 }
 
-TEST_P(Probe, TakesAStreamAsKeysAndPowersOffAtItsEnd) {
+// The probe is no Shell, and so its wait for a key after the end is never at the Shell's prompt.
+TEST_P(Probe, TakesAStreamAsKeysAndEndsTheRunWhenItEndsDuringAWait) {
   auto Run = RunProgram(Command({"--dir", Work, "--", "keys", "fail"}), "é\n\r\n\x13");
   EXPECT_THAT(Run.Output, EndsWith("store\n"
                                    "Key: scan 0, character E9, shift 0\n"
                                    "Key: scan 0, character D, shift 0\n"
                                    "Key: scan 0, character D, shift 0\n"
                                    "Key: scan 0, character 73, shift 8\n"));
-  EXPECT_EQ(Run.ExitStatus, 0);
+  EXPECT_EQ(Run.Errors, "corvane: input ended while a key was awaited\n");
+  EXPECT_EQ(Run.ExitStatus, 66);
 }
 
 TEST_P(Probe, GetsATerminalsKeysAndPutsItBack) {

@@ -65,6 +65,31 @@ TEST_P(Shell, OneScriptGivesTheSameText) {
   EXPECT_EQ(Run.ExitStatus, static_cast<uint8_t>(EFI_OUT_OF_RESOURCES));
 }
 
+// A wait for a key after the end of the input is for one that never comes; only at the prompt is that the session's
+// end.
+TEST_P(Shell, InputThatEndsWhileACommandAwaitsAKeyEndsTheRunWithAStatusOfItsOwn) {
+  PutFile("work/wait.nsh", "pause\nexit 3\n");
+  PutFile("work/full/inside", "kept");
+  const std::string Ended = "corvane: input ended while a key was awaited\n";
+  struct CASE {
+    COMMAND_WORDS Line;
+    std::string Input;
+    int ExitStatus;
+    std::string Errors;
+  };
+  for (const auto& [Line, Input, ExitStatus, Errors] : {CASE{{"-exit", "fs0:\\wait.nsh"}, "", 66, Ended},
+                                                        {{"-exit", "fs0:\\wait.nsh"}, "x", 3, ""},
+                                                        {{}, "fs0:\nwait.nsh\n", 66, Ended},
+                                                        {{}, "rm fs0:\\full\n", 66, Ended},
+                                                        {{}, "echo done\n", 0, ""},
+                                                        {{}, "echo unfinished", 0, ""}}) {
+    auto Run = RunProgram(CommandToRun(Line), Input);
+    EXPECT_EQ(Run.ExitStatus, ExitStatus) << Input;
+    EXPECT_EQ(Run.Errors, Errors) << Input;
+  }
+  EXPECT_EQ(FileContent("work/full/inside"), "kept");
+}
+
 TEST_P(Shell, FoldersAndDisksAreNumberedInTheirOrder) {
   PutFile("first/a1/x", "plain\n");
   PutFile("first/a[1]/b[2]/x", "bracketed\n");

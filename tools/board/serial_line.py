@@ -17,8 +17,9 @@ ENDING_SIGNALS = (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM)
 
 SIZE_QUESTION = b"\x1b[6n"
 LAUNCHER_STARTS = re.compile(rb"Booting [^\n]*\n")
-FAREWELL = re.compile(rb"\x1b\]corvane;([0-9A-F]+)\a")  # the launcher's last words: the status of the reset
-UNFINISHED_SEQUENCE = re.compile(rb"\x1b(\[[0-9;?]*|\][\w;]{0,24})?\Z")
+# The launcher's last words: the status of the reset, and the text that came with it.
+FAREWELL = re.compile(rb"\x1b\]corvane;([0-9A-F]+)(?:;([^\x00-\x1f]*))?\a")
+UNFINISHED_SEQUENCE = re.compile(rb"\x1b(\[[0-9;?]*|\][^\x00-\x1f]{0,400})?\Z")
 RESET_TERMINAL = b"\x1b[0m\x1b[?25h"
 
 # Terminals spell Home and End in several ways. U-Boot knows one, and would type the tails of the others as text.
@@ -68,6 +69,7 @@ class SerialLine:
 
     def __init__(self):
         self.reset_status = None
+        self.reset_text = ""
         self.ending_signal = 0
         self.launched = False
         self.input_ended = False
@@ -144,6 +146,7 @@ class SerialLine:
         output, self.held = self.held + output, b""
         if farewell := FAREWELL.search(output):
             output, self.reset_status = output[:farewell.start()], int(farewell[1], 16)
+            self.reset_text = (farewell[2] or b"").decode(errors="replace")
         elif unfinished := UNFINISHED_SEQUENCE.search(output):
             output, self.held = output[:unfinished.start()], unfinished[0]
         write_all(self.plain.feed(output) if self.plain else output)

@@ -78,6 +78,7 @@ EFI_STATUS Keyboard::ReadKeyStrokeEx(EFI_KEY_DATA* Key) {
   if (!OfferKey()) return EFI_NOT_READY;
   *Key = Pressed.front();
   Pressed.pop_front();
+  if (OnRead) OnRead(*Key);
   return EFI_SUCCESS;
 }
 

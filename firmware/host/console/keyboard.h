@@ -28,6 +28,9 @@ class Keyboard : public EFI_SIMPLE_TEXT_INPUT_PROTOCOL, public EFI_SIMPLE_TEXT_I
   // May press or type keys when the firmware asks for one and there is none.
   std::function<void()> Refill;
 
+  // Hears of each key that the firmware reads.
+  std::function<void(const EFI_KEY_DATA& Key)> OnRead;
+
  private:
   struct NOTIFICATION : Host::Holding {
     NOTIFICATION(const void* Caller, const EFI_KEY_DATA& Key, EFI_KEY_NOTIFY_FUNCTION Function)

@@ -52,6 +52,7 @@ EFI_STATUS Screen::Reset(bool) {
 }
 
 EFI_STATUS Screen::OutputString(const char16_t* Text) {
+  if (OnText) OnText(Text, State.Mode.Attribute);
   while (*Text) {
     size_t Room = State.Size.Columns - State.Column();
     size_t Length = 0;

@@ -2,6 +2,7 @@
 // a Display shows it to a user.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class Screen : public EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
   std::string TakeTranscript() { return Transcript.Take(); }
 
   void Flush(bool AwaitingKey) { Shown.Flush(State, AwaitingKey); }
+
+  // Hears of each text that is output, before it is shown.
+  std::function<void(std::u16string_view Text, size_t Attribute)> OnText;
 
  private:
   EFI_STATUS Reset(bool ExtendedVerification);

@@ -50,6 +50,8 @@ StandardConsole::StandardConsole()
       Inner(SetUpScreen(*Shown)),
       Ticker(OrEmpty(Event::Create<&StandardConsole::Tick>(EVT_TIMER | EVT_NOTIFY_SIGNAL, TPL_NOTIFY, this))) {
   Inner.Keys.Refill = [this] { ReadInput(); };
+  Inner.Keys.OnRead = [this](const EFI_KEY_DATA& Key) { Prompt.Read(Key.Key.UnicodeChar); };
+  Inner.Output.OnText = [this](std::u16string_view Text, size_t Attribute) { Prompt.Shown(Text, Attribute); };
   Ignore(Ticker.SetTimer(TimerPeriodic, TickPeriod));
 }
 
@@ -73,8 +75,7 @@ void StandardConsole::AfterSleep(const Host::SLEEP&) { ReadInput(); }
 
 void StandardConsole::OnKeyWait(bool) {
   Inner.Output.Flush(true);
-  if (InputEnded && !Inner.Keys.HasKeysToType())
-    RuntimeServices->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
+  if (InputEnded && !Inner.Keys.HasKeysToType()) Prompt.EndRun();
 }
 
 void StandardConsole::ReadInput() {

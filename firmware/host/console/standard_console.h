@@ -5,6 +5,7 @@
 
 #include "firmware/host/console/console.h"
 #include "firmware/host/console/terminal_guard.h"
+#include "platform/image/input_end.h"
 
 class StandardConsole : public Host::Device {
  public:
@@ -24,6 +25,7 @@ class StandardConsole : public Host::Device {
   TerminalGuard Guard;
   const bool InputIsTerminal;
   bool InputEnded = false;
+  PromptWatch Prompt;
   KeyDecoder Decoder;
   std::unique_ptr<Display> Shown;
   Console Inner;

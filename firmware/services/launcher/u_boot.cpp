@@ -1,6 +1,9 @@
 // The wrappers around U-Boot's events, clock, languages, reset and serial console.
 #include "firmware/services/launcher/u_boot.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "firmware/services/launcher/foyer_setup.h"
 #include "firmware/services/launcher/u_boot_drivers.h"
 #include "firmware/services/launcher/u_boot_files.h"
@@ -8,6 +11,7 @@
 #include "platform/base/format.h"
 #include "platform/base/protocol.h"
 #include "platform/base/variable.h"
+#include "platform/image/input_end.h"
 #include "platform/uefi/console.h"
 
 namespace {
@@ -53,6 +57,9 @@ EFI_STATUS GetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t* A
   return CopyToCaller(BytesOf(PlatformLanguages), Size, Data);
 }
 
+// Where input ends, a wait at the Shell's prompt powers off, and any other ends the run as on the hosted machine.
+constinit PromptWatch Prompt;
+
 // When a row is full, U-Boot's cursor is on the next row, but a terminal's stays until more text comes.
 
 EFI_STATUS OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const char16_t* Text) {
@@ -60,6 +67,7 @@ EFI_STATUS OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const char16_t* T
   constexpr char16_t NextLine[] = u"\u001BE";  // unlike CR LF, it is left out of plain output
   size_t Columns = 0, Rows = 0;
   if (!This || !Text) return EFI_INVALID_PARAMETER;
+  Prompt.Shown(Text, This->Mode->Attribute);
   TRY(Output.QueryMode(This, This->Mode->Mode, &Columns, &Rows));
   for (StringView Rest = Text; !Rest.empty();) {
     size_t Room = Columns - This->Mode->CursorColumn;
@@ -76,40 +84,60 @@ EFI_STATUS OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const char16_t* T
   return EFI_SUCCESS;
 }
 
-// A serial line has no end, so tools/qemu sends a mark when its input has ended. As on the hosted machine, a wait for
-// a key then powers off.
+// A serial line has no end, so tools/qemu sends a mark when its input has ended. A wait for a key then ends the run:
+// one that the mark ended, or any after it.
 
 constexpr char16_t EndOfInput = u'\u2404';
 constinit bool InputEnded = false;
+constinit bool KeyAwaited = false;  // the last wait ended for a key, which has not been read yet
 
-EFI_STATUS NoticeEnd(const EFI_INPUT_KEY& Key) {
-  if (Key.UnicodeChar != EndOfInput) return EFI_SUCCESS;
+EFI_STATUS NoticeEnd(const EFI_INPUT_KEY& Key, bool Awaited) {
+  if (Key.UnicodeChar != EndOfInput) {
+    Prompt.Read(Key.UnicodeChar);
+    return EFI_SUCCESS;
+  }
   InputEnded = true;
+  if (Awaited) Prompt.EndRun();
   return EFI_NOT_READY;
 }
 
 EFI_STATUS ReadKeyStroke(EFI_SIMPLE_TEXT_INPUT_PROTOCOL* This, EFI_INPUT_KEY* Key) {
+  bool Awaited = std::exchange(KeyAwaited, false);
   TRY(Input.ReadKeyStroke(This, Key));
-  return NoticeEnd(*Key);
+  return NoticeEnd(*Key, Awaited);
 }
 
 EFI_STATUS ReadKeyStrokeEx(EFI_SIMPLE_TEXT_INPUT_EX_PROTOCOL* This, EFI_KEY_DATA* Key) {
+  bool Awaited = std::exchange(KeyAwaited, false);
   TRY(ExtendedInput.ReadKeyStrokeEx(This, Key));
-  return NoticeEnd(Key->Key);
+  return NoticeEnd(Key->Key, Awaited);
 }
+
+bool IsKeyEvent(EFI_EVENT Event) { return Event == Input.WaitForKey || Event == ExtendedInput.WaitForKeyEx; }
 
 EFI_STATUS WaitForEvent(size_t Count, const EFI_EVENT* Events, size_t* Index) {
   for (size_t Each = 0; InputEnded && Events && Each < Count; ++Each)
-    if (Events[Each] == Input.WaitForKey || Events[Each] == ExtendedInput.WaitForKeyEx)
-      RuntimeServices->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
-  return Boot.WaitForEvent(Count, Events, Index);
+    if (IsKeyEvent(Events[Each])) Prompt.EndRun();
+  TRY(Boot.WaitForEvent(Count, Events, Index));
+  KeyAwaited = IsKeyEvent(Events[*Index]);
+  return EFI_SUCCESS;
 }
 
-// The status of a reset is lost. It goes to tools/qemu in a control string, which a terminal would ignore.
+// The status of a reset is lost, and its text. They go to tools/qemu in a control string, which a terminal would
+// ignore.
+
+// The text that may begin the data (UEFI 2.10, 8.5.1), as far as it is plain.
+StringView ResetText(size_t DataSize, const void* Data) {
+  constexpr size_t LongestText = 100;
+  if (!Data) return {};
+  StringView Text{static_cast<const char16_t*>(Data), std::min(DataSize / sizeof(char16_t), LongestText)};
+  return Text.substr(
+      0, std::ranges::find_if(Text, [](char16_t Unit) { return Unit < u' ' || Unit == 0x7F; }) - Text.begin());
+}
 
 void ResetSystem(EFI_RESET_TYPE Type, EFI_STATUS Status, size_t DataSize, const void* Data) {
-  char16_t Farewell[40];
-  FormatInto(Farewell, "\x1B]corvane;%x\a", Status);
+  char16_t Farewell[140];
+  FormatInto(Farewell, "\x1B]corvane;%x;%s\a", Status, ResetText(DataSize, Data));
   Output.OutputString(&Output, Farewell);
   Runtime.ResetSystem(Type, Status, DataSize, Data);
 }

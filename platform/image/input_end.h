@@ -1,0 +1,69 @@
+// How a machine ends a run whose input has ended while the firmware waits for a key. At the Shell's prompt that is the
+// end of the session, and the machine powers off. Any other wait, a pause, a page break or a question, is for a key
+// that will never come: the run then ends with a status of its own, so that a script that stopped halfway is not taken
+// for one that ran to its end. Both machines tell the two apart in the same way; the images know nothing of it.
+#pragma once
+
+#include <algorithm>
+
+#include "platform/base/firmware.h"
+#include "platform/base/string.h"
+#include "platform/uefi/console.h"
+
+// Beside 0, 2 for a bad option or file, and 70 for a machine that halted.
+inline constexpr uint8_t InputEndedExitStatus = 66;
+
+// The reset that ends such a run: its low byte is the exit status, and its text goes to standard error.
+inline constexpr EFI_STATUS InputEndedStatus = EFI_STATUS{EFI_ERROR_BIT | InputEndedExitStatus};
+inline constexpr char16_t InputEndedText[] = u"input ended while a key was awaited";
+
+// Follows what the console shows and what is read from it. The Shell's prompt is text in yellow that ends in "Shell> "
+// or, with a current directory, in "\> ". The Shell waits behind it for the keys of a line, until Enter. A script's
+// line is shown behind the prompt as well, but before any key is read.
+class PromptWatch {
+ public:
+  void Shown(StringView Text, size_t Attribute) {
+    constexpr size_t ForegroundBits = 0x0F;
+    bool IsPrompt = false;
+    if ((Attribute & ForegroundBits) == EFI_YELLOW) {
+      for (char16_t Character : Text) {
+        if (TailLength < std::size(Tail)) {
+          ++TailLength;
+        } else {
+          std::copy(std::begin(Tail) + 1, std::end(Tail), std::begin(Tail));
+        }
+        Tail[TailLength - 1] = Character;
+      }
+      StringView Shown{Tail, TailLength};
+      IsPrompt = Shown.ends_with(u"Shell> ") || Shown.ends_with(u"\\> ");
+    } else {
+      TailLength = 0;
+    }
+    if (IsPrompt) {
+      Stage = PromptShown;
+    } else if (Stage == PromptShown && !Text.empty()) {
+      Stage = Elsewhere;
+    }
+  }
+
+  void Read(char16_t Character) {
+    if (Character == CHAR_CARRIAGE_RETURN) {
+      Stage = Elsewhere;
+    } else if (Stage == PromptShown) {
+      Stage = LineBegun;
+    }
+  }
+
+  // Does not return.
+  void EndRun() const {
+    if (Stage != Elsewhere) RuntimeServices->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
+    RuntimeServices->ResetSystem(EfiResetShutdown, InputEndedStatus, sizeof InputEndedText, InputEndedText);
+  }
+
+ private:
+  enum STAGE : uint8_t { Elsewhere, PromptShown, LineBegun };
+
+  char16_t Tail[sizeof "Shell> " - 1]{};  // of the yellow text last shown
+  size_t TailLength = 0;
+  STAGE Stage = Elsewhere;
+};
