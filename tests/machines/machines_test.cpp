@@ -171,6 +171,29 @@ TEST_F(QemuFolders, NamesThatDifferOnlyInCaseAreNotLent) {
   EXPECT_EQ(FileContent("work/case"), "lower");
 }
 
+// In the place of QEMU, a program that prints what U-Boot prints when it fails, and ends.
+TEST_F(QemuFolders, AMachineThatNeverReachesTheLauncherShowsWhatUBootPrintedLast) {
+  std::string Qemu = PutFile("bin/qemu-system-aarch64",
+                             "#!/bin/sh\n"
+                             "cat <<'END'\n"
+                             "\r\nU-Boot 2023.01\r\n\r\n"
+                             "\x1B[0m\"Synchronous Abort\" handler, esr 0x96000004\r\n"
+                             "elr: 000000000002b3d4 lr : 000000000002b3a8 (reloc)\r\n"
+                             "Resetting CPU ...\r\n"
+                             "END\n");
+  ASSERT_EQ(chmod(Qemu.c_str(), S_IRWXU), 0);
+  COMMAND_WORDS Words{"env", "PATH=" + PathOf("bin") + ":" + std::getenv("PATH")};
+  for (const std::string& Word : Command(MACHINE::Qemu)) Words.push_back(Word);
+  auto Run = RunProgram(Words);
+  EXPECT_EQ(Run.Errors,
+            "corvane: the machine did not boot. The last that U-Boot printed:\n"
+            "  U-Boot 2023.01\n"
+            "  \"Synchronous Abort\" handler, esr 0x96000004\n"
+            "  elr: 000000000002b3d4 lr : 000000000002b3a8 (reloc)\n"
+            "  Resetting CPU ...\n");
+  EXPECT_EQ(Run.ExitStatus, 2);
+}
+
 void CheckImage(ByteView Image) {
   constexpr uint32_t WritableAndExecutable = 0xA000'0000;
   ByteReader Reader{Image.subspan(ReadAt<IMAGE_DOS_HEADER>(Image).value().NtHeaderOffset)};

@@ -22,6 +22,11 @@ FAREWELL = re.compile(rb"\x1b\]corvane;([0-9A-F]+)(?:;([^\x00-\x1f]*))?\a")
 UNFINISHED_SEQUENCE = re.compile(rb"\x1b(\[[0-9;?]*|\][^\x00-\x1f]{0,400})?\Z")
 RESET_TERMINAL = b"\x1b[0m\x1b[?25h"
 
+# When the machine does not reach the launcher, these last lines of what U-Boot said are shown.
+LAST_WORDS = 8
+BOOT_WORDS_KEPT = 1 << 16
+ESCAPE_SEQUENCE = re.compile(r"\x1b(\[[0-9;?]*[ -/]*[@-~]|.)")
+
 # Terminals spell Home and End in several ways. U-Boot knows one, and would type the tails of the others as text.
 KEY_SPELLINGS = {b"\x1b[H": re.compile(rb"\x1b(\[[17]~|OH)"), b"\x1b[F": re.compile(rb"\x1b(\[[48]~|OF)")}
 
@@ -76,6 +81,7 @@ class SerialLine:
         self.after_return = False
         self.keys = b""  # not yet sent
         self.held = b""  # not yet shown
+        self.boot_words = b""  # U-Boot's, kept for when it does not boot
         self.plain = None if os.isatty(OUTPUT) else PlainText()
 
     def run(self, command):
@@ -91,7 +97,14 @@ class SerialLine:
                 self.end(qemu, signal.SIGPIPE)
             complaint = qemu.stderr.read().decode(errors="replace")
         if not self.launched and not self.ending_signal and self.reset_status is None:
-            raise Refusal("the machine did not boot: " + " ".join(complaint.split() or ["U-Boot refused the launcher"]))
+            raise Refusal(self.why_not_booted(" ".join(complaint.split())))
+
+    def why_not_booted(self, complaint):
+        text = ESCAPE_SEQUENCE.sub("", self.boot_words.decode(errors="replace"))
+        lines = [line.strip() for line in text.splitlines() if line.strip()][-LAST_WORDS:]
+        if complaint or not lines:
+            return "the machine did not boot: " + (complaint or "U-Boot refused the launcher")
+        return "the machine did not boot. The last that U-Boot printed:" + "".join(f"\n  {line}" for line in lines)
 
     def end(self, qemu, number):
         if number != signal.SIGQUIT:
@@ -130,6 +143,7 @@ class SerialLine:
         self.after_return = typed.endswith(b"\r")
 
     def watch_boot(self, output):
+        self.boot_words = (self.boot_words + output)[-BOOT_WORDS_KEPT:]
         self.held += output
         if SIZE_QUESTION in self.held:
             self.held = self.held.partition(SIZE_QUESTION)[2]
