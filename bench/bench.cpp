@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -18,8 +19,11 @@ auto& Benchmarks() {
   return All;
 }
 
+int Misses = 0;  // of targets, since the run began
+
 void PrintVerdict(double Value, TARGET Target) {
   bool Met = Target.IsUpperLimit ? Value <= Target.Limit : Value >= Target.Limit;
+  Misses += !Met;
   std::printf("  %s %-5g %s\n", Target.IsUpperLimit ? "<=" : ">=", Target.Limit, Met ? "met" : "MISSED");
 }
 
@@ -53,6 +57,20 @@ std::vector<std::string> ShellCommand(const std::string& Line) {
 
 constexpr int OursWidth = 44;
 constexpr int PeerWidth = 28;
+
+constexpr int FailureStatus = 1;  // a figure missed its target, or a benchmark could not finish
+constexpr int UsageStatus = 2;
+
+void PrintUsage(std::FILE* Stream) {
+  std::fprintf(Stream,
+               "usage: bench/run [NAME]\n"
+               "Runs the benchmarks whose names hold NAME, or all of them, each beside its peer. It exits with %d\n"
+               "when a figure misses its target or a benchmark cannot finish.\n"
+               "The benchmarks:",
+               FailureStatus);
+  for (auto& [Name, Run] : Benchmarks()) std::fprintf(Stream, " %s", Name.c_str());
+  std::fprintf(Stream, "\n");
+}
 
 }  // namespace
 
@@ -124,16 +142,24 @@ std::filesystem::path ScratchFolder() {
   return std::filesystem::temp_directory_path() / ("corvane-bench-" + std::to_string(getpid()));
 }
 
-int main(int Count, char** Arguments) {
-  std::string Wanted = Count > 1 ? Arguments[1] : "";
-  std::printf("%-*s%-*s%6s  %s\n", OursWidth + 18, "Corvane", PeerWidth + 18, "peer", "ratio", "target");
+int RunBenchmarks(std::span<const char* const> Arguments) {
+  std::string_view Wanted = Arguments.size() > 1 ? Arguments[1] : "";
+  if (Wanted == "--help" || Wanted == "-h") return PrintUsage(stdout), 0;
+  if (Arguments.size() > 2 || Wanted.starts_with('-')) return PrintUsage(stderr), UsageStatus;
+
+  Misses = 0;
   bool Found = false;
   bool AllFinished = true;
   for (auto& [Name, Run] : Benchmarks()) {
     if (!Name.contains(Wanted)) continue;
+    if (!Found) std::printf("%-*s%-*s%6s  %s\n", OursWidth + 18, "Corvane", PeerWidth + 18, "peer", "ratio", "target");
     Found = true;
     AllFinished &= RunBenchmark(Name, Run);
   }
-  if (!Found) std::fprintf(stderr, "No benchmark is named %s.\n", Wanted.c_str());
-  return Found && AllFinished ? 0 : 1;
+  if (!Found) {
+    std::fprintf(stderr, "No benchmark is named %s; bench/run --help lists them.\n", std::string{Wanted}.c_str());
+    return UsageStatus;
+  }
+  if (Misses != 0) std::fprintf(stderr, "Targets missed: %d\n", Misses);
+  return AllFinished && Misses == 0 ? 0 : FailureStatus;
 }

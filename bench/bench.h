@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
   static void Benchmark_##Name()
 
 bool AddBenchmark(const char* Name, void (*Run)());
+
+// What bench/run does with its arguments: the exit status is 0 when every figure met its target.
+int RunBenchmarks(std::span<const char* const> Arguments);
 
 struct TARGET {
   double Limit;
