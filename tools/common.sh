@@ -20,18 +20,29 @@ install_packages() {
     </dev/null >&2
 }
 
-# build FLAVOUR FOLDER [TARGET...]: shows its progress on a terminal only, and leaves standard output alone.
-# Builds in one folder take turns, so that scripts may start several machines at once.
+# build FLAVOUR FOLDER [TARGET...]: shows its progress on a terminal, elsewhere only a line when there is work, and
+# leaves standard output alone. Builds in one folder take turns, so that scripts may start several machines at once.
 build() (
-  local Flavour=$1 Folder=$Root/$2 Lock
+  local Flavour=$1 Name=$2 Folder=$Root/$2 Lock
   shift 2
   mkdir -p "$Folder"
   exec {Lock}<"$Folder"
   flock "$Lock"
-  [[ -f $Folder/build.ninja ]] || cmake -S "$Root" -B "$Folder" -G Ninja -DCORVANE_FLAVOUR="$Flavour" >/dev/null
+  if [[ ! -f $Folder/build.ninja ]]; then
+    echo "Configuring the $Flavour build in $Name/" >&2
+    cmake -S "$Root" -B "$Folder" -G Ninja -DCORVANE_FLAVOUR="$Flavour" >/dev/null
+  fi
   if [[ -t 2 ]]; then
     ninja -C "$Folder" "$@" </dev/null >&2
   else
-    ninja -C "$Folder" --quiet "$@" </dev/null | sed '/^ninja: no work to do/d' >&2
+    ninja -C "$Folder" "$@" </dev/null | awk -v Build="the $Flavour build in $Name/" '
+      /^\[[0-9]+\/[0-9]+\] (Re-checking globbed directories|Re-running CMake)/ { next }
+      /^\[[0-9]+\/[0-9]+\] / {
+        if (!Told) printf "Building %s: %d steps\n", Build, substr($1, index($1, "/") + 1)
+        Told = 1
+        next
+      }
+      !/^(ninja: (Entering directory|no work to do)|-- )/ { print }
+      { fflush() }' >&2
   fi
 )
