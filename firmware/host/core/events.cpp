@@ -129,8 +129,8 @@ EFI_TPL RaiseTpl(EFI_TPL Tpl) {
 void RestoreTpl(EFI_TPL Tpl) {
   if (Tpl > Scheduler->Tpl || Tpl < TPL_APPLICATION)
     return ReportTpl("RestoreTPL", Scheduler->Tpl, " cannot go to ", Tpl);
-  Scheduler->Tpl = Tpl;
-  RunDueWork();
+  // Only a lower priority lets more notifications run, so a restore to the same one spares the clock a look.
+  if (std::exchange(Scheduler->Tpl, Tpl) != Tpl) RunDueWork();
   NoteCheckpoint();
 }
 
