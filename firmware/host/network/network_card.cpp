@@ -6,6 +6,7 @@
 namespace {
 
 constexpr size_t MaxArrived = 1024;
+constexpr size_t MaxSpares = 64;
 constexpr size_t MaxSentBuffers = 32;
 constexpr size_t LargestFrame = sizeof(ETHERNET_HEADER) + sizeof(VLAN_TAG) + EthernetMtu;
 constexpr uint32_t AllFilters = EFI_SIMPLE_NETWORK_RECEIVE_UNICAST | EFI_SIMPLE_NETWORK_RECEIVE_MULTICAST |
@@ -157,6 +158,7 @@ Result<> NetworkCard::Receive(size_t* HeaderSize, size_t* Size, void* Buffer, EF
 
   TRY(CopyToCaller(Arrived.front(), Size, Buffer));
   auto Header = TRY(ReadAt<ETHERNET_HEADER>(Arrived.front()));
+  if (Spares.size() < MaxSpares) Spares.push_back(std::move(Arrived.front()));
   Arrived.pop_front();
   if (HeaderSize) *HeaderSize = sizeof Header;
   if (Source) *Source = Header.Source.Padded();
@@ -206,7 +208,12 @@ bool NetworkCard::PassesFilters(ETHERNET_ADDRESS Destination) const {
 void NetworkCard::OnFrame(ByteView Data) {
   auto Header = ReadAt<ETHERNET_HEADER>(Data);
   if (!Header || !CardMode.MediaPresent || !PassesFilters(Header->Destination) || Arrived.size() == MaxArrived) return;
-  Arrived.emplace_back(Data.begin(), Data.end());
+  Frame& Kept = Arrived.emplace_back();
+  if (!Spares.empty()) {
+    Kept = std::move(Spares.back());
+    Spares.pop_back();
+  }
+  Kept.assign(Data.begin(), Data.end());
   if (!IsInWire) Announce();
 }
 

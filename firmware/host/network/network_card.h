@@ -48,6 +48,7 @@ class NetworkCard : public Host::Device, public EFI_SIMPLE_NETWORK_PROTOCOL, pub
   std::shared_ptr<Wire> Cable;
   EFI_SIMPLE_NETWORK_MODE CardMode;
   std::deque<Frame> Arrived;
+  std::vector<Frame> Spares;  // the buffers of frames that were received, kept for the next ones
   std::deque<void*> SentBuffers;
   bool IsInWire = false;
   bool WasEmpty = false;  // at the last Receive
