@@ -35,7 +35,7 @@ build() (
   if [[ -t 2 ]]; then
     ninja -C "$Folder" "$@" </dev/null >&2
   else
-    ninja -C "$Folder" "$@" </dev/null | awk -v Build="the $Flavour build in $Name/" '
+    ninja -C "$Folder" "$@" </dev/null 2>&1 | awk -v Build="the $Flavour build in $Name/" '
       /^\[[0-9]+\/[0-9]+\] (Re-checking globbed directories|Re-running CMake)/ { next }
       /^\[[0-9]+\/[0-9]+\] / {
         if (!Told) printf "Building %s: %d steps\n", Build, substr($1, index($1, "/") + 1)
