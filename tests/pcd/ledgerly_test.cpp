@@ -425,7 +425,8 @@ TEST_F(Ledgerly, ServesAPartWrittenByteByByte) {
   }
   EXPECT_TRUE(Tokens->ReadBoolean(1));
   EXPECT_EQ(Pointed(3), "abc");
-  EXPECT_EQ(Tokens->ReadUint16InSpace(&Sound, 0x30) + Pcd->GetSize(&Sound, 0x30), 0xABCDu + 2);
+  EXPECT_EQ(Tokens->ReadUint16InSpace(&Sound, 0x30), 0xABCDu);
+  EXPECT_EQ(Pcd->GetSize(&Sound, 0x30), 2u);
   EFI_PCD_INFO Info{};
   ASSERT_OK(PcdInfo->GetInfo(&Sound, 0x30, &Info));
   EXPECT_EQ(std::tuple(Info.PcdType, Info.PcdSize, AsciiString::Adopt(Info.PcdName).View()),
@@ -443,7 +444,8 @@ TEST_F(Ledgerly, ServesAPartWrittenByteByByte) {
   EXPECT_EQ(PcdInfo->GetSku(), 0u);
   Pcd->SetSku(6);
   EXPECT_EQ(TokenInfo->ReadSku(), 6u);
-  EXPECT_EQ(Pcd->Get16(&Sound, 0x30) + Tokens->ReadUint32(2), 0xAB77u + 0x11223399);
+  EXPECT_EQ(Pcd->Get16(&Sound, 0x30), 0xAB77u);
+  EXPECT_EQ(Tokens->ReadUint32(2), 0x11223399u);
 
   StartAfresh();
   Part[24] = 9;
