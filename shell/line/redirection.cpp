@@ -30,7 +30,8 @@ Result<> CheckOutputTarget(const REDIRECTION& Target) {
 Result<> CheckCombination(const REDIRECTED_LINE& Line, PIPE_ENDS Pipes) {
   if ((Pipes.InFile && Line.Input.IsSet()) || (Pipes.OutFile && Line.Output.IsSet())) return EFI_INVALID_PARAMETER;
   // It reconnects the consoles, which must be the real ones for that.
-  if ((Line.Output.IsSet() || Line.Error.IsSet()) && Line.Command.contains(u"connect -r")) return EFI_INVALID_PARAMETER;
+  bool OutputReplaced = Line.Output.IsSet() || Line.Error.IsSet() || Pipes.OutFile;
+  if (OutputReplaced && Line.Command.contains(u"connect -r")) return EFI_INVALID_PARAMETER;
   TRY(CheckOutputTarget(Line.Error));
   return CheckOutputTarget(Line.Output);
 }

@@ -196,6 +196,8 @@ TEST_F(Redirection, ThatIsRefusedRunsNothingAndLosesNothing) {
       {"args > wide < missing", "Unable to redirect file.\nCommand Error Status: Not Found\n"},
       {"args > folder", "Unable to redirect file.\nCommand Error Status: Access Denied\n"},
   });
+  // A pipe stands in for the console as a file does.
+  EXPECT_EQ(Run("args connect -r | args"), BadRedirection + "Invalid use of pipe (|).\n");
   EXPECT_EQ(FileContent("wide"), UnicodeFile("kept"));
   EXPECT_EQ(FileContent("narrow"), "kept");
   EXPECT_EQ(Variable("lasting"), "kept");
