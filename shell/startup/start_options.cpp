@@ -40,14 +40,14 @@ const START_FLAG* FindStartFlag(StringView Word) {
 Result<uint64_t> ParseDelay(StringView Word) { return ConvertTextToNumber(Word.substr(Word.starts_with(u':'))); }
 
 // "-delay" takes the next word only where that is a number.
-template <class WORD>
-Result<uint64_t> DelayAfter(std::span<const WORD> Words, size_t Index) {
+template <class Element>
+Result<uint64_t> DelayAfter(std::span<const Element> Words, size_t Index) {
   return ParseDelay(Index + 1 < Words.size() ? StringView{Words[Index + 1]} : u"");
 }
 
 // How many words the option at Index takes: 0 where the word is no option, so the launch file or the image's name.
-template <class WORD>
-size_t OptionWordsAt(std::span<const WORD> Words, size_t Index) {
+template <class Element>
+size_t OptionWordsAt(std::span<const Element> Words, size_t Index) {
   StringView Word = Words[Index];
   if (!Word.starts_with(u'-')) return 0;
   return IsSameTextIgnoringCase(Word, u"-delay") && DelayAfter(Words, Index) ? 2 : 1;
