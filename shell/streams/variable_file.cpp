@@ -1,5 +1,7 @@
-// Every access goes to the variable store, so the file holds little but a name.
+// A file over a shell variable: reads take its value, writes append to it in the variable store.
 #include "shell/streams/variable_file.h"
+
+#include <optional>
 
 #include "platform/base/variable.h"
 #include "shell/lib/environment.h"
@@ -13,10 +15,11 @@ class VariableFile final : public PseudoFile {
 
  private:
   // Each read goes on where the one before it ended, so a reader finds the end of the value as it would a file's. A
-  // read of no bytes before that end is EFI_BUFFER_TOO_SMALL with the size of the rest, as GetVariable answers.
+  // read of no bytes before that end is EFI_BUFFER_TOO_SMALL with the size of the rest, as GetVariable answers. The
+  // value is fetched once for all the reads up to the next write, as keys are read one at a time.
   EFI_STATUS OnRead(ByteSpan Buffer, size_t& Size) override {
-    Bytes Value = TRY(ReadVariable(Name, SHELL_ENV_NAMESPACE_GUID));
-    ByteView Rest = ByteView{Value}.subspan(std::min(ReadPosition, Value.size()));
+    if (!Value) Value = TRY(ReadVariable(Name, SHELL_ENV_NAMESPACE_GUID));
+    ByteView Rest = ByteView{*Value}.subspan(std::min(ReadPosition, Value->size()));
     if (Buffer.empty() && !Rest.empty()) {
       Size = Rest.size();
       return EFI_BUFFER_TOO_SMALL;
@@ -31,6 +34,7 @@ class VariableFile final : public PseudoFile {
     constexpr StringView LineEnd = u"\r\n";
     auto Text = TRY(TextFromBytes(Data));
     if (Text.empty()) return EFI_SUCCESS;
+    Value.reset();
     if (OwesLineEnd) TRY(Text.Insert(0, LineEnd));
     auto Stored = ReadStoredShellVariable(Name);
     if (Stored.Status() != EFI_NOT_FOUND) TRY(Text.Insert(0, TRY(Stored).Value));
@@ -57,7 +61,8 @@ class VariableFile final : public PseudoFile {
   String Name;
   bool Volatile;
   bool OwesLineEnd = false;
-  size_t ReadPosition = 0;  // a write appends, wherever reading stands
+  size_t ReadPosition = 0;     // a write appends, wherever reading stands
+  std::optional<Bytes> Value;  // as the reads found it
 };
 
 }  // namespace
