@@ -95,5 +95,6 @@ Frame UdpFrame(NETWORK_STATION From, uint16_t FromPort, NETWORK_STATION To, uint
   const uint8_t Protocol[] = {0, INTERNET_HEADER::Udp};  // and the length, in the pseudo-header (RFC 768)
   Header.Checksum = WireChecksum(
       JoinBytes({BytesOf(From.Address), BytesOf(To.Address), Protocol, BytesOf(Header.Length), BytesOf(Header), Data}));
+  if (Header.Checksum == 0) Header.Checksum = 0xFFFF;  // 0 would say that there is none
   return DatagramFrame(From, To, {.Protocol = INTERNET_HEADER::Udp}, JoinBytes({BytesOf(Header), Data}));
 }
