@@ -1,5 +1,8 @@
 // Sequential reads of 1 MiB from tgt: through block I/O, Tarrock, TCP4, Quillon and libslirp, and with iscsi-perf.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "bench/bench.h"
@@ -16,6 +19,21 @@ constexpr size_t ReadSize = 1 << 20;
 constexpr size_t Reads = 256;
 constexpr int Rounds = 5;
 
+// The processor time that this process has had, in the kernel and out of it.
+std::chrono::duration<double, std::milli> ProcessorTime() {
+  rusage Usage{};
+  getrusage(RUSAGE_SELF, &Usage);
+  auto Of = [](timeval Time) { return std::chrono::seconds{Time.tv_sec} + std::chrono::microseconds{Time.tv_usec}; };
+  return Of(Usage.ru_utime) + Of(Usage.ru_stime);
+}
+
+struct ROUND {
+  double Ours;              // MiB/s
+  double Peer;              // MiB/s
+  double OursMilliseconds;  // of processor time for each MiB
+  double Ratio() const { return Ours / Peer; }
+};
+
 // A hosted machine whose disk is the target's LUN.
 class TarrockDisk {
  public:
@@ -30,17 +48,17 @@ class TarrockDisk {
     if (!Disk) throw std::runtime_error{"no disk"};
   }
 
-  // Reads the whole disk, and gives the rate in MiB/s.
-  double ReadAll() {
-    return Reads * 1000 /
-           Milliseconds(
-               [&] {
-                 for (size_t Count = 0; Count < Reads; ++Count)
-                   if (Failed(Disk->ReadBlocks(Disk, 0, Count * ReadSize / Disk->Media->BlockSize, ReadSize,
-                                               Buffer.data())))
-                     throw std::runtime_error{"a read failed"};
-               },
-               1);
+  // Reads the whole disk, and gives the rate in MiB/s and the processor time that each MiB took.
+  std::pair<double, double> ReadAll() {
+    auto Before = ProcessorTime();
+    double Taken = Milliseconds(
+        [&] {
+          for (size_t Count = 0; Count < Reads; ++Count)
+            if (Failed(Disk->ReadBlocks(Disk, 0, Count * ReadSize / Disk->Media->BlockSize, ReadSize, Buffer.data())))
+              throw std::runtime_error{"a read failed"};
+        },
+        1);
+    return {Reads * 1000 / Taken, (ProcessorTime() - Before).count() / Reads};
   }
 
  private:
@@ -65,13 +83,20 @@ double ReadWithPeer(const RealTarget& Target) {
 }  // namespace
 
 // Each round measures both within seconds, so that a load that comes and goes on the host weighs on both alike, and the
-// round in the middle by its ratio counts. Tarrock begins, so that the peer too finds the file in the host's cache.
+// round in the middle by its ratio counts. A round that is not counted comes first, so that both find the file in the
+// host's cache and the target's memory in use.
 BENCHMARK(iscsi) {
   RealTarget Target{{.DiskSize = Reads * ReadSize}};
   TarrockDisk Disk{Target};
-  std::vector<std::pair<double, double>> Rates;  // ours and the peer's
-  for (int Round = 0; Round < Rounds; ++Round) Rates.emplace_back(Disk.ReadAll(), ReadWithPeer(Target));
-  std::ranges::sort(Rates, {}, [](auto Rate) { return Rate.first / Rate.second; });
-  auto [Ours, Peer] = Rates[Rounds / 2];
-  ReportRatio({"Tarrock, reads of 1 MiB", Ours}, {"iscsi-perf", Peer}, "MiB/s", AtLeast(0.5));
+  Disk.ReadAll();
+  ReadWithPeer(Target);
+  std::vector<ROUND> Measured;
+  for (int Round = 0; Round < Rounds; ++Round) {
+    auto [Ours, Milliseconds] = Disk.ReadAll();
+    Measured.push_back({Ours, ReadWithPeer(Target), Milliseconds});
+  }
+  std::ranges::sort(Measured, {}, &ROUND::Ratio);
+  const ROUND& Middle = Measured[Rounds / 2];
+  ReportRatio({"Tarrock, reads of 1 MiB", Middle.Ours}, {"iscsi-perf", Middle.Peer}, "MiB/s", AtLeast(0.5));
+  ReportValue({"  its processor time for each MiB", Middle.OursMilliseconds}, "ms");
 }
