@@ -93,6 +93,14 @@ void FireDueTimers() {
   }
 }
 
+// Whether a timer, when it fires, could signal a notification that runs above this priority. One whose notification
+// must wait anyway may fire later without anyone seeing the difference, so a lowered priority then spares the clock.
+bool MayNotifyAbove(EFI_TPL Tpl) {
+  return Scheduler->Timers.FindIf([&](const EVENT& Timer) {
+    return Timer.Group || (Timer.Type & EVT_NOTIFY_SIGNAL && Timer.Notify && Timer.Tpl > Tpl);
+  });
+}
+
 // The function may close its own event.
 void RunNotification(EVENT& Event) {
   const EFI_TPL Tpl = Event.Tpl;
@@ -129,8 +137,11 @@ EFI_TPL RaiseTpl(EFI_TPL Tpl) {
 void RestoreTpl(EFI_TPL Tpl) {
   if (Tpl > Scheduler->Tpl || Tpl < TPL_APPLICATION)
     return ReportTpl("RestoreTPL", Scheduler->Tpl, " cannot go to ", Tpl);
-  // Only a lower priority lets more notifications run, so a restore to the same one spares the clock a look.
-  if (std::exchange(Scheduler->Tpl, Tpl) != Tpl) RunDueWork();
+  // Only a lower priority lets more notifications run.
+  if (std::exchange(Scheduler->Tpl, Tpl) != Tpl) {
+    if (MayNotifyAbove(Tpl)) FireDueTimers();
+    Dispatch();
+  }
   NoteCheckpoint();
 }
 
