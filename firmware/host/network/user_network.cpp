@@ -41,22 +41,6 @@ int ReadinessOf(int Index, void* Context) {
   return Found;
 }
 
-// Without IPv6 the library starts no timers.
-constexpr SlirpCb Callbacks{
-    .send_packet =
-        [](const void* Data, size_t Size, void* Context) {
-          static_cast<Wire*>(Context)->Deliver(BytesAt(Data, Size));
-          return static_cast<ssize_t>(Size);
-        },
-    .guest_error = [](const char*, void*) {},
-    .clock_get_ns = [](void*) -> int64_t {
-      return std::chrono::nanoseconds{Host::Uptime() + std::chrono::seconds{1}}.count();
-    },
-    .register_poll_fd = [](int, void*) {},
-    .unregister_poll_fd = [](int, void*) {},
-    .notify = [](void*) {},
-};
-
 // The library writes to a socket whose peer has gone without asking for no signal. While it runs, that must not end the
 // process; a closed standard output still must.
 class BrokenPipeShield {
@@ -93,7 +77,7 @@ Function* FindInLibrary(const char* Name) {
 }  // namespace
 
 struct UserNetwork::STACK {
-  explicit STACK(Wire& Owner) {
+  explicit STACK(Wire& Owner) : Owner(Owner) {
     SlirpConfig Config{
         .version = 1,
         .in_enabled = true,
@@ -104,13 +88,23 @@ struct UserNetwork::STACK {
         .vnameserver = std::bit_cast<in_addr>(NameServerAddress),
     };
     BrokenPipeShield::Raise();
-    Instance = Create(&Config, &Callbacks, &Owner);
+    Enter();
+    Instance = Create(&Config, &Callbacks, this);
   }
   ~STACK() { Destroy(Instance); }
 
-  void Input(ByteView Data) const {
+  void Input(ByteView Data) {
+    Enter();
     BrokenPipeShield::Cover([&] { TakeFrame(Instance, Data.data(), static_cast<int>(Data.size())); });
   }
+
+  // The library asks for the time again and again within one call, so it gets the time of the call.
+  void Enter() { Now = std::chrono::nanoseconds{Host::Uptime() + std::chrono::seconds{1}}.count(); }
+
+  static const SlirpCb Callbacks;
+
+  Wire& Owner;
+  int64_t Now = 0;  // in nanoseconds, as the library counts
 
   decltype(slirp_new)* Create = FindInLibrary<decltype(slirp_new)>("slirp_new");
   decltype(slirp_cleanup)* Destroy = FindInLibrary<decltype(slirp_cleanup)>("slirp_cleanup");
@@ -118,6 +112,20 @@ struct UserNetwork::STACK {
   decltype(slirp_pollfds_fill)* ListSockets = FindInLibrary<decltype(slirp_pollfds_fill)>("slirp_pollfds_fill");
   decltype(slirp_pollfds_poll)* ServeSockets = FindInLibrary<decltype(slirp_pollfds_poll)>("slirp_pollfds_poll");
   Slirp* Instance;
+};
+
+// Without IPv6 the library starts no timers.
+const SlirpCb UserNetwork::STACK::Callbacks{
+    .send_packet =
+        [](const void* Data, size_t Size, void* Context) {
+          static_cast<STACK*>(Context)->Owner.Deliver(BytesAt(Data, Size));
+          return static_cast<ssize_t>(Size);
+        },
+    .guest_error = [](const char*, void*) {},
+    .clock_get_ns = [](void* Context) { return static_cast<STACK*>(Context)->Now; },
+    .register_poll_fd = [](int, void*) {},
+    .unregister_poll_fd = [](int, void*) {},
+    .notify = [](void*) {},
 };
 
 UserNetwork::UserNetwork() = default;
@@ -150,6 +158,7 @@ void UserNetwork::Collect() {
 
 int UserNetwork::ListWakeSources(std::vector<pollfd>& Descriptors) {
   if (!Stack) return -1;
+  Stack->Enter();
   uint32_t Timeout = INT_MAX;
   Stack->ListSockets(Stack->Instance, &Timeout, AddSocket, &Descriptors);
   return static_cast<int>(Timeout);
