@@ -8,10 +8,13 @@ struct IP4_SHARED_PACKET : IP4_RECEIVED_PACKET, Shareable {
   explicit IP4_SHARED_PACKET(IP4_RECEIVED_PACKET Packet) : IP4_RECEIVED_PACKET(std::move(Packet)) {}
 };
 
-// A datagram in a user's hands. It shares nothing, because the user recycles it at TPL_NOTIFY, at any time.
+// A datagram in a user's hands. It shares nothing, because the user recycles it at TPL_NOTIFY, at any time. Then its
+// service keeps it, with its event, for another datagram.
 struct IP4_RECEIVE_WRAP : ListNode<> {
-  void Recycle() { OwningList<IP4_RECEIVE_WRAP>::Remove(*this); }
+  void Recycle();
 
+  Ip4Service* Service = nullptr;
+  bool IsLent = false;
   IP4_HEADER Header;
   PacketBuffer Data;
   Event Recycled;

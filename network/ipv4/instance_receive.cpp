@@ -48,8 +48,7 @@ Result<> Ip4Instance::Enqueue(Shared<IP4_SHARED_PACKET> Packet) {
 void Ip4Instance::Dequeue(QUEUED_PACKET& Queued) { QueuedMemory -= ReceivedPackets.Remove(Queued)->Cost; }
 
 Result<Owned<IP4_RECEIVE_WRAP>> Ip4Instance::BuildReceiveData(const Shared<IP4_SHARED_PACKET>& Packet) const {
-  auto Wrap = TRY(Make<IP4_RECEIVE_WRAP>());
-  Wrap->Recycled = TRY(Event::Create<&IP4_RECEIVE_WRAP::Recycle>(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, Wrap.Get()));
+  auto Wrap = TRY(Service.TakeReceiveWrap());
   EFI_IP4_RECEIVE_DATA& RxData = Wrap->RxData;
   if (Settings.RawData) {
     Wrap->Data = TRY(JoinHeaderAndData(*Packet));

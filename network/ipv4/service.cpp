@@ -11,6 +11,7 @@ namespace {
 constexpr uint32_t VlanTagLength = 4;
 constexpr uint64_t TickInterval = TicksPerSecond;
 constexpr uint64_t MediaCheckInterval = TicksPerSecond / 2;
+constexpr size_t MaxSpareWraps = 64;
 
 }  // namespace
 
@@ -22,6 +23,7 @@ Ip4Service::Ip4Service(EFI_HANDLE Controller)
 Ip4Service::~Ip4Service() {
   RaisedTpl Recycling{TPL_NOTIFY};
   DeliveredPackets.Clear();
+  SpareWraps.Clear();
 }
 
 // Moves the service to its place in the list.
@@ -142,10 +144,38 @@ void Ip4Service::UpdatePromiscuous() {
   Link.SetPromiscuous(Children.FindIf([](const auto& Instance) { return Instance.IsPromiscuous(); }) != nullptr);
 }
 
+Result<Owned<IP4_RECEIVE_WRAP>> Ip4Service::TakeReceiveWrap() {
+  {
+    RaisedTpl Recycling{TPL_NOTIFY};
+    if (IP4_RECEIVE_WRAP* Spare = SpareWraps.Last()) {
+      --SpareWrapCount;
+      return SpareWraps.Remove(*Spare);
+    }
+  }
+  auto Wrap = TRY(Make<IP4_RECEIVE_WRAP>());
+  Wrap->Service = this;
+  Wrap->Recycled = TRY(Event::Create<&IP4_RECEIVE_WRAP::Recycle>(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, Wrap.Get()));
+  return Wrap;
+}
+
 void Ip4Service::KeepUntilRecycled(Owned<IP4_RECEIVE_WRAP> Delivered) {
   RaisedTpl Recycling{TPL_NOTIFY};
+  Delivered->IsLent = true;
   DeliveredPackets.Append(std::move(Delivered));
 }
+
+// The datagram's buffer goes back to whoever lent it at once; the wrap waits for the next datagram.
+void Ip4Service::Recycle(IP4_RECEIVE_WRAP& Returned) {
+  if (!std::exchange(Returned.IsLent, false)) return;
+  auto Wrap = DeliveredPackets.Remove(Returned);
+  Wrap->Data = {};
+  Wrap->RxData = {};
+  if (SpareWrapCount == MaxSpareWraps) return;
+  ++SpareWrapCount;
+  SpareWraps.Append(std::move(Wrap));
+}
+
+void IP4_RECEIVE_WRAP::Recycle() { Service->Recycle(*this); }
 
 void Ip4Service::ServeCompletions() {
   Link.FinishSentFrames();

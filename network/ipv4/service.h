@@ -42,7 +42,10 @@ class Ip4Service : public EFI_IP4_SERVICE_BINDING_PROTOCOL, public ListNode<> {
   Result<> SetDefaultInterfaceAddress(uint32_t Address, uint32_t Mask);
 
   void UpdatePromiscuous();
+  // A wrap for a datagram that is to be delivered: one that a user gave back, or a new one.
+  Result<Owned<IP4_RECEIVE_WRAP>> TakeReceiveWrap();
   void KeepUntilRecycled(Owned<IP4_RECEIVE_WRAP> Delivered);
+  void Recycle(IP4_RECEIVE_WRAP& Returned);
 
   const EFI_HANDLE Controller;
   SERVICE_STATE State = SERVICE_STATE::Unstarted;
@@ -69,7 +72,10 @@ class Ip4Service : public EFI_IP4_SERVICE_BINDING_PROTOCOL, public ListNode<> {
   uint16_t InterfaceIndex = 0;
   uint32_t LinkPacketSize = 0;
   bool MediaPresent = true;
-  OwningList<IP4_RECEIVE_WRAP> DeliveredPackets;  // here, since a user may recycle one after its instance has gone
+  // These change at TPL_NOTIFY. The delivered ones are here, since a user may recycle one after its instance has gone.
+  OwningList<IP4_RECEIVE_WRAP> DeliveredPackets;
+  OwningList<IP4_RECEIVE_WRAP> SpareWraps;
+  size_t SpareWrapCount = 0;
   Ip4Form Form{*this};
   Event TickTimer;
   Event MediaTimer;
