@@ -39,6 +39,8 @@ class TcpConnection {
   void Input(const TCP_SEGMENT& Segment);
   size_t Write(ByteView Data);
   size_t Read(ByteSpan To) { return Incoming.Read(To); }
+  void Lend(ByteSpan Place) { Incoming.Lend(Place); }
+  size_t Reclaim() { return Incoming.Reclaim(); }
   void Flush();
 
   // Time needs to pass only while the connection waits for something.

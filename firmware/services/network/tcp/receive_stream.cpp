@@ -20,7 +20,15 @@ void ReceiveStream::Accept(const TCP_SEGMENT& Segment) {
   if (Kept.Start > Kept.End) return;
   if (Segment.Has(TCP_HEADER::Fin) && Kept.End == DataEnd) Fin = DataEnd;
 
-  Ring.Place(Kept.Start - Expected, Segment.Data.subspan(Kept.Start - Segment.Start(), Kept.End - Kept.Start));
+  ByteView Data = Segment.Data.subspan(Kept.Start - Segment.Start(), Kept.End - Kept.Start);
+  if (Kept.Start == Expected && Ring.empty() && !HasGap()) {
+    size_t Given = CopyBytes(Lent.Place.subspan(Lent.Filled), Data);
+    Lent.Filled += Given;
+    Expected += static_cast<uint32_t>(Given);
+    Kept.Start = Expected;
+    Data = Data.subspan(Given);
+  }
+  Ring.Place(Kept.Start - Expected, Data);
   if (Kept.Start == Expected) {
     AdvanceTo(Kept.End);
     while (HasGap() && Islands.front().Start <= Expected) AdvanceTo(Islands.Take(0).End);

@@ -21,6 +21,11 @@ class ReceiveStream {
   void Accept(const TCP_SEGMENT& Segment);
   size_t Read(ByteSpan To);
 
+  // A reader's buffer, which the data that come next in order fill while nothing waits before them: a copy fewer.
+  // Reclaim ends the loan and says how many bytes the buffer got; the window does not count them.
+  void Lend(ByteSpan Place) { Lent = {Place, 0}; }
+  size_t Reclaim() { return std::exchange(Lent, {}).Filled; }
+
  private:
   struct RANGE {
     SEQUENCE Start;
@@ -30,7 +35,13 @@ class ReceiveStream {
   void AddIsland(RANGE Added);
   void AdvanceTo(SEQUENCE End);
 
+  struct LOAN {
+    ByteSpan Place;
+    size_t Filled;
+  };
+
   ByteRing Ring;
+  LOAN Lent{};
   SEQUENCE Expected;
   Vector<RANGE> Islands;  // what came early and lies in the ring's room, in order and apart
   std::optional<SEQUENCE> Fin;

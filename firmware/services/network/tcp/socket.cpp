@@ -50,11 +50,13 @@ void Complete(EFI_TCP4_COMPLETION_TOKEN* Token, EFI_STATUS Status) {
   BootServices->SignalEvent(Token->Event);
 }
 
-void Fill(EFI_TCP4_RECEIVE_DATA& Data, TcpConnection& Connection) {
+// The first fragment may hold some bytes already.
+void Fill(EFI_TCP4_RECEIVE_DATA& Data, TcpConnection& Connection, size_t Placed) {
   Data.UrgentFlag = false;
   Data.DataLength = 0;
   for (auto& [Length, Buffer] : FragmentsOf(Data)) {
-    Length = static_cast<uint32_t>(Connection.Read(WritableBytesAt(Buffer, Length)));
+    size_t Given = std::exchange(Placed, 0);
+    Length = static_cast<uint32_t>(Given + Connection.Read(WritableBytesAt(Buffer, Length).subspan(Given)));
     Data.DataLength += Length;
   }
 }
@@ -249,9 +251,14 @@ Result<> TcpSocket::Poll() {
   return Status;
 }
 
+// No member can run meanwhile, so the first receiver's buffer may be lent to the connection until Advance.
 void TcpSocket::OnArrival() {
   if (!Endpoint) return;
   const EFI_TCP4_ACCESS_POINT& Point = Endpoint->Config.AccessPoint;
+  if (Endpoint->Connection && !Receivers.empty()) {
+    EFI_TCP4_FRAGMENT_DATA& First = Receivers.front()->Packet.RxData->FragmentTable[0];
+    Endpoint->Connection->Lend(WritableBytesAt(First.FragmentBuffer, First.FragmentLength));
+  }
   Endpoint->Channel.Receive([&](const TCP_SEGMENT& Segment) {
     bool IsOurs = Segment.Header.DestinationPort == Point.StationPort && Segment.Header.SourcePort == Point.RemotePort;
     if (IsOurs && Endpoint->Connection) Endpoint->Connection->Input(Segment);
@@ -300,10 +307,11 @@ void TcpSocket::FeedTransmitters(TcpConnection& Connection) {
 }
 
 void TcpSocket::FillReceivers(TcpConnection& Connection) {
-  while (!Receivers.empty() && (Connection.HasData() || Failed(EndOfData(Connection)))) {
+  size_t Placed = Connection.Reclaim();  // in the first receiver's buffer
+  while (!Receivers.empty() && (Placed != 0 || Connection.HasData() || Failed(EndOfData(Connection)))) {
     EFI_TCP4_IO_TOKEN& Token = *Receivers.Take(0);
-    EFI_STATUS Status = Connection.HasData() ? EFI_SUCCESS : EndOfData(Connection);
-    Fill(*Token.Packet.RxData, Connection);
+    EFI_STATUS Status = Placed != 0 || Connection.HasData() ? EFI_SUCCESS : EndOfData(Connection);
+    Fill(*Token.Packet.RxData, Connection, std::exchange(Placed, 0));
     Complete(&Token.CompletionToken, Status);
   }
 }
