@@ -43,8 +43,11 @@ BENCHMARK(script) {
   double Peer = Milliseconds([] { RunInBash(Passes); }, Runs);
   ReportRatio({"100,000 passes of for, if and set", Ours}, {"bash", Peer}, "ms", AtMost(3));
 
-  // The limits leave room for noise.
-  ReportRatio({"1,000,000 passes", Milliseconds([&] { RunShell(Long); })}, {"100,000 passes", Ours}, "ms", AtMost(11));
+  // Each side at its best of a few runs, as a single one may meet a slow spell of the machine; the limits leave room
+  // for what noise remains.
+  constexpr int LongRuns = 3;
+  ReportRatio({"1,000,000 passes", Milliseconds([&] { RunShell(Long); }, LongRuns)}, {"100,000 passes", Ours}, "ms",
+              AtMost(11));
   ReportRatio({"1,000,000 passes, peak memory", PeakMebibytesOfShell(Long)},
               {"100,000 passes", PeakMebibytesOfShell(Short)}, "MiB", AtMost(1.05));
 }
