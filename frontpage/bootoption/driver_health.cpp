@@ -2,6 +2,7 @@
 #include "frontpage/bootoption/driver_health.h"
 
 #include "frontpage/bootoption/connect.h"
+#include "frontpage/front_page_text.h"
 #include "hii/forms.h"
 #include "hii/strings.h"
 #include "platform/base/device_path_text.h"
@@ -11,6 +12,7 @@
 #include "platform/base/variable.h"
 #include "platform/uefi/driver_health.h"
 #include "platform/uefi/driver_model.h"
+#include "shell/lib/hii_package.h"
 
 namespace {
 
@@ -77,17 +79,22 @@ Result<String> GetControllerDisplayName(const DRIVER_HEALTH_RECORD& Record) {
   return DevicePathToText(TRY(DevicePathOf(Record.ChildHandle ? Record.ChildHandle : Record.ControllerHandle)));
 }
 
+// In the platform's language, from the front page's messages, which stand for as long as Foyer shows its forms.
+void PrintFrontPageText(MESSAGE Pattern, const auto&... Values) {
+  if (auto Text = TextOf(Pattern)) PrintToConsole(*Text, Values...);
+}
+
 void PrintDriverHealthMessages(const DRIVER_HEALTH_RECORD& Record) {
   const EFI_DRIVER_HEALTH_HII_MESSAGE* Message = Record.MessageList.Get();
   if (!Message || !Message->HiiHandle) return;
-  PrintToConsole("Controller: %s\n", OrEmpty(GetControllerDisplayName(Record)));
+  PrintFrontPageText(FrontPageText::HealthController, OrEmpty(GetControllerDisplayName(Record)));
   for (; Message->HiiHandle; ++Message)
     if (auto Text = LookupStringForPlatformLanguage(Message->HiiHandle, Message->StringId))
       PrintToConsole("  %s\n", *Text);
 }
 
 EFI_STATUS PrintRepairProgress(size_t Value, size_t Limit) {
-  PrintToConsole("[BDS]RepairNotify: %d/%d\n", Value, Limit);
+  PrintFrontPageText(FrontPageText::HealthRepairProgress, Value, Limit);
   return EFI_SUCCESS;
 }
 

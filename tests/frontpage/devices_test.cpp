@@ -6,6 +6,7 @@
 #include "frontpage/bootoption/description.h"
 #include "frontpage/bootoption/driver_health.h"
 #include "frontpage/bootoption/enumerate.h"
+#include "frontpage/front_page_text.h"
 #include "hii/form_set.h"
 #include "platform/uefi/disk_info.h"
 #include "platform/uefi/driver_health.h"
@@ -13,6 +14,7 @@
 #include "platform/uefi/dxe_services.h"
 #include "platform/uefi/nvme.h"
 #include "platform/uefi/pci_io.h"
+#include "shell/lib/hii_package.h"
 #include "tests/fixture/forms.h"
 #include "tests/frontpage/boot_fixture.h"
 
@@ -200,6 +202,9 @@ class Health : public Devices, public EFI_DRIVER_HEALTH_PROTOCOL {
   Health() : EFI_DRIVER_HEALTH_PROTOCOL{Thunk<&Health::OnGetStatus>, Thunk<&Health::OnRepair>} {
     EXPECT_OK(InstallHiiServices());
     EXPECT_OK(Form.Publish());
+    // Foyer's own texts, as while it shows its forms.
+    FoyerTexts =
+        RegisteredMessages::Register(FrontPageText::Messages, "6D2F1A0C-3B47-4E58-9A61-7C8E0F2B4D13"_guid).value();
     Install(static_cast<EFI_DRIVER_HEALTH_PROTOCOL&>(*this));
   }
 
@@ -238,6 +243,7 @@ class Health : public Devices, public EFI_DRIVER_HEALTH_PROTOCOL {
 
   EFI_HANDLE Controller = Plug("Pci(1,0)");
   EFI_DRIVER_HEALTH_STATUS State{}, AfterRepair{};
+  RegisteredMessages FoyerTexts;
 };
 
 TEST_F(Health, ARepairIsAnnouncedAndMayLeadToTheDriversForm) {
