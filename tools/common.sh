@@ -20,6 +20,22 @@ install_packages() {
     </dev/null >&2
 }
 
+# show_build_steps BUILD: reads ninja's lines off a terminal and says once how many steps the build takes, as soon as
+# ninja names the first, keeping its step lines and CMake's own to itself. A line at a time, as it comes.
+show_build_steps() {
+  local Line Steps Told=
+  while IFS= read -r Line; do
+    if [[ $Line =~ ^\[[0-9]+/([0-9]+)\]\  ]]; then
+      Steps=${BASH_REMATCH[1]}
+      [[ $Told || $Line =~ \]\ (Re-checking\ globbed\ directories|Re-running\ CMake) ]] && continue
+      echo "Building $1: $Steps steps"
+      Told=1
+    elif [[ ! $Line =~ ^(ninja:\ (Entering\ directory|no\ work\ to\ do)|--\ ) ]]; then
+      printf '%s\n' "$Line"
+    fi
+  done
+}
+
 # build FLAVOUR FOLDER [TARGET...]: shows its progress on a terminal, elsewhere only a line when there is work, and
 # leaves standard output alone. Builds in one folder take turns, so that scripts may start several machines at once.
 build() (
@@ -35,14 +51,6 @@ build() (
   if [[ -t 2 ]]; then
     ninja -C "$Folder" "$@" </dev/null >&2
   else
-    ninja -C "$Folder" "$@" </dev/null 2>&1 | awk -v Build="the $Flavour build in $Name/" '
-      /^\[[0-9]+\/[0-9]+\] (Re-checking globbed directories|Re-running CMake)/ { next }
-      /^\[[0-9]+\/[0-9]+\] / {
-        if (!Told) printf "Building %s: %d steps\n", Build, substr($1, index($1, "/") + 1)
-        Told = 1
-        next
-      }
-      !/^(ninja: (Entering directory|no work to do)|-- )/ { print }
-      { fflush() }' >&2
+    ninja -C "$Folder" "$@" </dev/null 2>&1 | show_build_steps "the $Flavour build in $Name/" >&2
   fi
 )
