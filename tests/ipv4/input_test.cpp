@@ -360,9 +360,12 @@ TEST_F(Ip4Input, QueriesAreAnsweredInTimeAndInTheQueriersVersion) {
     return TakeIgmp();
   };
 
-  // A general query is answered for each group but the all-systems one, which every host is in.
+  // A general query is answered for each group but the all-systems one, which every host is in; a query of that
+  // group by itself, for none.
   InjectIgmp(0x11, 50, {});
   EXPECT_THAT(SentWithin(10s), ElementsAre(IGMP_SENT{0x16, Group}));
+  InjectIgmp(0x11, 50, {224, 0, 0, 1});
+  EXPECT_THAT(SentWithin(10s), IsEmpty());
   InjectIgmp(0x11, 25, Group);
   InjectIgmp(0x11, 200, Group);
   EXPECT_THAT(SentWithin(2s), ElementsAre(IGMP_SENT{0x16, Group}));
