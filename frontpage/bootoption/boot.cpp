@@ -37,14 +37,24 @@ class ImageJudge final : public CandidateJudge {
   bool HasRefused = false;
 };
 
-// "BootCurrent" must name a variable, so an option that is stored nowhere is written outside "BootOrder".
+// Whether that variable holds an option equal to this one. One that cannot be read holds none.
+bool IsStoredUnder(const LOAD_OPTION_ENTRY& Option, uint16_t Number) {
+  auto Stored = ReadLoadOption(OptionVariableName(Option.OptionType, Number));
+  return Stored && FindLoadOptionInArray(Option, {&*Stored, 1});
+}
+
+// "BootCurrent" must name a variable, so an option that is stored nowhere is written outside "BootOrder". Of the equal
+// ones, the option's own number comes first, then the order's, which the menus show, and then those outside it by
+// number: so a file that is booted again finds the variable that its first boot wrote.
 Result<uint16_t> FindOrStoreOption(LOAD_OPTION_ENTRY& Option) {
-  if (Option.OptionNumber != UnassignedOptionNumber) {
-    auto Stored = ReadLoadOption(OptionVariableName(Option.OptionType, Option.OptionNumber));
-    if (Stored && FindLoadOptionInArray(Option, {&*Stored, 1})) return Stored->OptionNumber;
-  }
+  if (Option.OptionNumber < UnassignedOptionNumber && IsStoredUnder(Option, Option.OptionNumber))
+    return Option.OptionNumber;
   auto Listed = TRY(ReadBootOptions());
   if (auto* Equal = FindLoadOptionInArray(Option, Listed)) return Equal->OptionNumber;
+  for (uint16_t Number : TRY(ListStoredOptionNumbers(Option.OptionType))) {
+    bool IsListed = Listed.FindIf([Number](const LOAD_OPTION_ENTRY& Other) { return Other.OptionNumber == Number; });
+    if (!IsListed && IsStoredUnder(Option, Number)) return Number;
+  }
 
   uint16_t Free = TRY(FindFreeOptionNumber(Option.OptionType));
   Finally KeepNumber{[&Option, Own = std::exchange(Option.OptionNumber, Free)] { Option.OptionNumber = Own; }};

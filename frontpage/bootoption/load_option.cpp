@@ -1,6 +1,8 @@
 // Reading, checking and writing load options.
 #include "frontpage/bootoption/load_option.h"
 
+#include <algorithm>
+
 #include "platform/base/format.h"
 #include "platform/base/protocol.h"
 #include "platform/uefi/variable_lock.h"
@@ -179,6 +181,16 @@ Result<uint16_t> FindFreeOptionNumber(LOAD_OPTION_KIND Kind) {
   size_t Free = TRY(FindUnusedOptionNumber(Kind, TRY(ReadOptionOrder(Kind)), OptionNumberCount));
   if (Free == OptionNumberCount) return EFI_OUT_OF_RESOURCES;
   return static_cast<uint16_t>(Free);
+}
+
+Result<Vector<uint16_t>> ListStoredOptionNumbers(LOAD_OPTION_KIND Kind) {
+  Vector<uint16_t> Numbers;
+  for (const auto& [Name, Vendor] : TRY(ListVariables())) {
+    auto Parsed = ParseLoadOptionName(Name);
+    if (Parsed && Parsed->Kind == Kind && Vendor == EFI_GLOBAL_VARIABLE) TRY(Numbers.Append(Parsed->Number));
+  }
+  std::ranges::sort(Numbers, [](uint16_t Left, uint16_t Right) { return Left < Right; });
+  return Numbers;
 }
 
 const LOAD_OPTION_ENTRY* FindLoadOptionInArray(const LOAD_OPTION_ENTRY& Wanted,

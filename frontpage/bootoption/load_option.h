@@ -82,6 +82,10 @@ Result<size_t> FindUnusedOptionNumber(LOAD_OPTION_KIND Kind, std::span<const uin
 // The same for the kind's stored order, of all numbers; EFI_OUT_OF_RESOURCES where there is none.
 Result<uint16_t> FindFreeOptionNumber(LOAD_OPTION_KIND Kind);
 
+// The numbers of the kind's stored options, listed in its order or not, from the smallest up. The store's names are
+// walked once, rather than each number's variable read.
+Result<Vector<uint16_t>> ListStoredOptionNumbers(LOAD_OPTION_KIND Kind);
+
 // The first that is equal in kind, attributes, description, file path and optional data; or null.
 const LOAD_OPTION_ENTRY* FindLoadOptionInArray(const LOAD_OPTION_ENTRY& Wanted,
                                                std::span<const LOAD_OPTION_ENTRY> Options);

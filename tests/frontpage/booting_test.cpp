@@ -90,6 +90,15 @@ TEST_F(Booting, BootCurrentNamesAVariableThatHoldsTheOption) {
 
   ASSERT_OK(RefreshBootOptions());
   EXPECT_EQ(Boot(ReadLoadOption(u"Boot0002").value()), "Boot0002 [] " + Path) << "the marker is no load option";
+
+  // Of the equal options, those of the order come first, and then the others by number, wherever the store has them.
+  Put(u"Boot0100", ReadVariable(u"Boot0002").value());
+  ASSERT_OK(DeleteVariable(u"Boot0002", EFI_GLOBAL_VARIABLE));
+  Put(u"Boot0002", ReadVariable(u"Boot0100").value());
+  EXPECT_EQ(Boot(Option("Unlisted", Path)), "Boot0002 [] " + Path);
+  ASSERT_OK(DeleteLoadOption(0, LOAD_OPTION_KIND::Boot));
+  Put(u"Boot0000", ReadVariable(u"Boot0001").value());
+  EXPECT_EQ(Boot(Option("Listed", Path, "-x")), "Boot0001 [-x] " + Path);
 }
 
 TEST_F(Booting, TellsThePlatformOfEachStep) {

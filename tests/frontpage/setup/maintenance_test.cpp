@@ -337,8 +337,9 @@ TEST_F(Maintenance, BootsAFileAndSaysWhenItCannot) {
   EXPECT_THAT(OwnBootOrder(), IsEmpty());
 }
 
-// An operating system may keep options that "BootOrder" does not list: new ones take other numbers.
-TEST_F(Maintenance, NeverWritesOverAnOptionOutsideTheOrder) {
+// An operating system may keep options that "BootOrder" does not list: new ones take other numbers, and a file that
+// is booted again takes the one that it was given before.
+TEST_F(Maintenance, BootsAFileUnderOneOptionAndNeverWritesOverAnother) {
   PutImage("Shell", "sh.efi");
   const std::string Theirs = LoadOption(Active, "Theirs", PathBytes("\\theirs.efi"));
   SetVariable("Boot0000", Theirs);
@@ -348,15 +349,23 @@ TEST_F(Maintenance, NeverWritesOverAnOptionOutsideTheOrder) {
   EXPECT_NE(Order, "") << "the automatic options";
 
   EnterFirstVolume();
-  User.Select("sh.efi");
-  ASSERT_TRUE(AdvanceUntil([this] { return User.Sees("Shell>"); }));
-  Type("exit\n");
+  std::vector<std::string> Current;
+  for (int Boot = 0; Boot < 3; ++Boot) {
+    User.Select("sh.efi");
+    ASSERT_TRUE(AdvanceUntil([this] { return User.Sees("Shell>"); }));
+    Current.push_back(Variable("BootCurrent"));
+    Type("exit\n");
+  }
   EXPECT_EQ(Variable("Boot0000"), Theirs);
-  const std::string Booted = LoadOption(Active, "sh.efi", PathOfFile(u"\\sh.efi"));
-  uint16_t Number = 1;
-  while (Number < 0x20 && Variable(OptionName("Boot", Number)) != Booted) ++Number;
-  ASSERT_LT(Number, 0x20) << "the booted file is stored";
   EXPECT_EQ(Variable("BootOrder"), Order);
+  const std::string Booted = LoadOption(Active, "sh.efi", PathOfFile(u"\\sh.efi"));
+  std::vector<std::string> Holders;
+  for (const auto& [Name, Vendor] : ListVariables().value())
+    if (Vendor == EFI_GLOBAL_VARIABLE && Variable(ToUtf8(Name)) == Booted) Holders.push_back(ToUtf8(Name));
+  ASSERT_EQ(Current[0].size(), sizeof(uint16_t));
+  uint16_t Number = *ReadAt<uint16_t>(BytesOf(Current[0]));
+  EXPECT_THAT(Current, testing::Each(Current[0]));
+  EXPECT_THAT(Holders, ElementsAre(OptionName("Boot", Number))) << "the booted file is stored once";
 
   Reboot();
   AddDisk(std::string(4 * 512, '\0'));
