@@ -45,11 +45,12 @@ Result<> MaintenanceSettings::CommitTimeout(const BMM_DATA& Data) {
 }
 
 Result<> MaintenanceSettings::CommitTextMode(const BMM_DATA& Data) {
-  if (Data.TextMode == Saved.TextMode) return {};
+  if (Data.TextMode == Saved.TextMode && !IsTextModeConfirmed) return {};
   StepOffset = offsetof(BMM_DATA, TextMode);
   size_t Columns = 0, Rows = 0;
   TRY(SystemTable->ConOut->QueryMode(SystemTable->ConOut, Data.TextMode, &Columns, &Rows));
-  TRY(WriteSetupTextSize(Columns, Rows));
+  if (SCREEN_GEOMETRY Stored = ReadSetupGeometry(); Columns != Stored.Columns || Rows != Stored.Rows)
+    TRY(WriteSetupTextSize(Columns, Rows));
   Saved.TextMode = Data.TextMode;
   return {};
 }

@@ -59,6 +59,7 @@ EFI_STATUS MaintenanceManager::ExtractConfig(const char16_t* Request, const char
 
 EFI_STATUS MaintenanceManager::RouteConfig(const char16_t* Configuration, const char16_t*& Progress) {
   Progress = Configuration;
+  Finally OnlyThisOnce{[this] { Settings.IsTextModeConfirmed = false; }};
   if (!CheckConfigHeader(MaintenanceStore, Configuration)) return EFI_NOT_FOUND;
   if (!PagesMatchMenus) return EFI_OUT_OF_RESOURCES;  // an index might mean another entry than the one that is shown
   auto Data = TRY(Make<BMM_DATA>(Settings.Saved));
@@ -115,6 +116,7 @@ Result<> MaintenanceManager::OnChanged(EFI_QUESTION_ID Question, EFI_BROWSER_ACT
     case CommitDriverQuestion:
     case CommitQuestion:
       Settings.Draft.IsConfirmed = true;
+      Settings.IsTextModeConfirmed = Question == CommitQuestion && LastReference == TextModeForm;
       Request = EFI_BROWSER_ACTION_REQUEST_FORM_SUBMIT_EXIT;
       return {};
     case DiscardDriverQuestion: Settings.Saved.ForceReconnect = true; [[fallthrough]];

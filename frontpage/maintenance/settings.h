@@ -38,6 +38,9 @@ class MaintenanceSettings {
   CONSOLE_MENU Consoles[ConsoleKindCount];
   Vector<TERMINAL_ENTRY> Terminals;
   OPTION_DRAFT Draft;
+  // Set by the text-mode page's commit action, for that commit only. Where the console has no mode of the stored size,
+  // the page shows its first mode, and its commit stores the size shown although the choice was left as it was.
+  bool IsTextModeConfirmed = false;
   BMM_DATA Saved{};
 
  private:

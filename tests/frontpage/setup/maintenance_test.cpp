@@ -319,6 +319,31 @@ TEST_F(Maintenance, WithoutTheDatabaseATextModeLastsTheRun) {
   EXPECT_EQ(User.Value("Set Console Output Mode"), "<80 x 50>");
 }
 
+// A console of 80 x 25 only shows that size for a stored 100 x 31, and committing the page stores what it shows; a
+// commit of another page leaves the stored size alone.
+TEST_F(Maintenance, ACommitStoresTheSizeShownWhereTheStoredOneIsNotOffered) {
+  auto StoredSize = [] { return Raw(*ReadVariable(SetupTextSizeVariable, LauncherVendorGuid)); };
+  ASSERT_OK(WriteVariable(SetupTextSizeVariable, LauncherVendorGuid, LastingVariable, BytesOf(Words({100, 0, 31, 0}))));
+  static auto QueryMode = SystemTable->ConOut->QueryMode;
+  SystemTable->ConOut->QueryMode = [](auto* This, size_t Mode, auto... Size) {
+    return Mode == 0 ? QueryMode(This, Mode, Size...) : EFI_UNSUPPORTED;
+  };
+  OpenMaintenance({"Console Options", "Console Output Mode Select"});
+  EXPECT_EQ(User.Value("Set Console Output Mode"), "<80 x 25>");
+  Walk({Discard, "Go Back To Main Page"});
+  User.Set("Auto Boot Time-out", "3");
+  User.Save();
+  EXPECT_EQ(Variable("Timeout"), Words({3}));
+  EXPECT_EQ(StoredSize(), Words({100, 0, 31, 0}));
+
+  Walk({"Console Options", "Console Output Mode Select", Commit});
+  EXPECT_EQ(StoredSize(), Words({80, 0, 25, 0}));
+  Reboot();
+  OpenMaintenance({"Console Options", "Console Output Mode Select"});
+  EXPECT_EQ(User.Options("Set Console Output Mode"), (std::vector<std::string>{"80 x 25", "80 x 50", "100 x 31"}));
+  EXPECT_EQ(User.Value("Set Console Output Mode"), "<80 x 25>");
+}
+
 TEST_F(Maintenance, BootsAFileAndSaysWhenItCannot) {
   PutImage("Shell", "sh.efi");
   PutFile("empty.efi", "");
