@@ -1,7 +1,8 @@
 // How a machine ends a run whose input has ended while the firmware waits for a key. At the Shell's prompt that is the
-// end of the session, and the machine powers off. Any other wait, a pause, a page break or a question, is for a key
-// that will never come: the run then ends with a status of its own, so that a script that stopped halfway is not taken
-// for one that ran to its end. Both machines tell the two apart in the same way; the images know nothing of it.
+// end of the session, and the machine powers off; a line typed there without its Enter first gets it, as a shell would
+// run it. Any other wait, a pause, a page break or a question, is for a key that will never come: the run then ends
+// with a status of its own, so that a script that stopped halfway is not taken for one that ran to its end. Both
+// machines tell these apart in the same way; the images know nothing of it.
 #pragma once
 
 #include <algorithm>
@@ -54,7 +55,10 @@ class PromptWatch {
     }
   }
 
-  // Does not return.
+  // The keys of a line have been read at the prompt, but not its Enter, which the machine then gives.
+  bool LineUnfinished() const { return Stage == LineBegun; }
+
+  // Where no line is unfinished. Does not return.
   void EndRun() const {
     if (Stage != Elsewhere) RuntimeServices->ResetSystem(EfiResetShutdown, EFI_SUCCESS, 0, nullptr);
     RuntimeServices->ResetSystem(EfiResetShutdown, InputEndedStatus, sizeof InputEndedText, InputEndedText);

@@ -82,7 +82,9 @@ TEST_P(Shell, InputThatEndsWhileACommandAwaitsAKeyEndsTheRunWithAStatusOfItsOwn)
                                                         {{}, "fs0:\nwait.nsh\n", 66, Ended},
                                                         {{}, "rm fs0:\\full\n", 66, Ended},
                                                         {{}, "echo done\n", 0, ""},
-                                                        {{}, "echo unfinished", 0, ""}}) {
+                                                        {{}, "echo unfinished", 0, ""},
+                                                        {{}, "exit 5", 5, ""},
+                                                        {{}, "fs0:\nwait.nsh", 66, Ended}}) {
     auto Run = RunProgram(CommandToRun(Line), Input);
     EXPECT_EQ(Run.ExitStatus, ExitStatus) << Input;
     EXPECT_EQ(Run.Errors, Errors) << Input;

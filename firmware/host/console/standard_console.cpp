@@ -75,7 +75,9 @@ void StandardConsole::AfterSleep(const Host::SLEEP&) { ReadInput(); }
 
 void StandardConsole::OnKeyWait(bool) {
   Inner.Output.Flush(true);
-  if (InputEnded && !Inner.Keys.HasKeysToType()) Prompt.EndRun();
+  if (!InputEnded || Inner.Keys.HasKeysToType()) return;
+  if (!Prompt.LineUnfinished()) Prompt.EndRun();
+  Inner.Keys.Type(CharacterKey(CHAR_CARRIAGE_RETURN));
 }
 
 void StandardConsole::ReadInput() {

@@ -84,21 +84,24 @@ EFI_STATUS OutputString(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, const char16_t* T
   return EFI_SUCCESS;
 }
 
-// A serial line has no end, so tools/qemu sends a mark when its input has ended. A wait for a key then ends the run:
-// one that the mark ended, or any after it.
+// A serial line has no end, so tools/qemu sends a mark when its input has ended. A line typed at the prompt takes the
+// mark for its Enter. Otherwise a wait for a key then ends the run: one that the mark ended, or any after it.
 
 constexpr char16_t EndOfInput = u'\u2404';
 constinit bool InputEnded = false;
 constinit bool KeyAwaited = false;  // the last wait ended for a key, which has not been read yet
 
-EFI_STATUS NoticeEnd(const EFI_INPUT_KEY& Key, bool Awaited) {
-  if (Key.UnicodeChar != EndOfInput) {
-    Prompt.Read(Key.UnicodeChar);
-    return EFI_SUCCESS;
+EFI_STATUS NoticeEnd(EFI_INPUT_KEY& Key, bool Awaited) {
+  if (Key.UnicodeChar == EndOfInput) {
+    InputEnded = true;
+    if (!Prompt.LineUnfinished()) {
+      if (Awaited) Prompt.EndRun();
+      return EFI_NOT_READY;
+    }
+    Key = {SCAN_NULL, CHAR_CARRIAGE_RETURN};
   }
-  InputEnded = true;
-  if (Awaited) Prompt.EndRun();
-  return EFI_NOT_READY;
+  Prompt.Read(Key.UnicodeChar);
+  return EFI_SUCCESS;
 }
 
 EFI_STATUS ReadKeyStroke(EFI_SIMPLE_TEXT_INPUT_PROTOCOL* This, EFI_INPUT_KEY* Key) {
