@@ -18,15 +18,16 @@ inline constexpr uint8_t InputEndedExitStatus = 66;
 inline constexpr EFI_STATUS InputEndedStatus = EFI_STATUS{EFI_ERROR_BIT | InputEndedExitStatus};
 inline constexpr char16_t InputEndedText[] = u"input ended while a key was awaited";
 
-// Follows what the console shows and what is read from it. The Shell's prompt is text in yellow that ends in "Shell> "
-// or, with a current directory, in "\> ". The Shell waits behind it for the keys of a line, until Enter. A script's
-// line is shown behind the prompt as well, but before any key is read.
+// Follows what the console is asked to do and what is read from it. The Shell shows its prompt in yellow, ending in
+// "Shell> " or, with a current directory, in "\> "; under "-noconsoleout" the text is refused before it reaches the
+// console, and only the change of colour comes, a stretch of yellow with no text. Then the line editor asks for the
+// size of the screen, and waits for the keys of a line, until Enter. A script's line is shown behind the prompt as
+// well, but no question follows it; and once text is shown or a colour set after the question, the wait is elsewhere.
 class PromptWatch {
  public:
   void Shown(StringView Text, size_t Attribute) {
-    constexpr size_t ForegroundBits = 0x0F;
-    bool IsPrompt = false;
-    if ((Attribute & ForegroundBits) == EFI_YELLOW) {
+    if (Text.empty()) return;
+    if (IsYellow(Attribute)) {
       for (char16_t Character : Text) {
         if (TailLength < std::size(Tail)) {
           ++TailLength;
@@ -36,18 +37,28 @@ class PromptWatch {
         Tail[TailLength - 1] = Character;
       }
       StringView Shown{Tail, TailLength};
-      IsPrompt = Shown.ends_with(u"Shell> ") || Shown.ends_with(u"\\> ");
+      ShowsPrompt = Shown.ends_with(u"Shell> ") || Shown.ends_with(u"\\> ");
     } else {
       TailLength = 0;
+      ShowsPrompt = false;
     }
-    if (IsPrompt) {
-      Stage = PromptShown;
-    } else if (Stage == PromptShown && !Text.empty()) {
-      Stage = Elsewhere;
+    LeavePrompt();
+  }
+
+  void ColorSet(size_t Attribute) {
+    if (IsYellow(Attribute)) {
+      TailLength = 0;
+      ShowsPrompt = true;
     }
+    LeavePrompt();
+  }
+
+  void SizeAsked() {
+    if (ShowsPrompt) Stage = PromptShown;
   }
 
   void Read(char16_t Character) {
+    ShowsPrompt = false;
     if (Character == CHAR_CARRIAGE_RETURN) {
       Stage = Elsewhere;
     } else if (Stage == PromptShown) {
@@ -67,7 +78,17 @@ class PromptWatch {
  private:
   enum STAGE : uint8_t { Elsewhere, PromptShown, LineBegun };
 
-  char16_t Tail[sizeof "Shell> " - 1]{};  // of the yellow text last shown
+  static bool IsYellow(size_t Attribute) {
+    constexpr size_t ForegroundBits = 0x0F;
+    return (Attribute & ForegroundBits) == EFI_YELLOW;
+  }
+
+  void LeavePrompt() {
+    if (Stage == PromptShown) Stage = Elsewhere;
+  }
+
+  char16_t Tail[sizeof "Shell> " - 1]{};  // of the stretch of yellow last shown
   size_t TailLength = 0;
+  bool ShowsPrompt = false;  // that stretch, with nothing shown or read since
   STAGE Stage = Elsewhere;
 };

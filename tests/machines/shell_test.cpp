@@ -66,7 +66,7 @@ TEST_P(Shell, OneScriptGivesTheSameText) {
 }
 
 // A wait for a key after the end of the input is for one that never comes; only at the prompt is that the session's
-// end.
+// end, with or without console output. A line typed there without its Enter runs first.
 TEST_P(Shell, InputThatEndsWhileACommandAwaitsAKeyEndsTheRunWithAStatusOfItsOwn) {
   PutFile("work/wait.nsh", "pause\nexit 3\n");
   PutFile("work/full/inside", "kept");
@@ -77,17 +77,23 @@ TEST_P(Shell, InputThatEndsWhileACommandAwaitsAKeyEndsTheRunWithAStatusOfItsOwn)
     int ExitStatus;
     std::string Errors;
   };
-  for (const auto& [Line, Input, ExitStatus, Errors] : {CASE{{"-exit", "fs0:\\wait.nsh"}, "", 66, Ended},
-                                                        {{"-exit", "fs0:\\wait.nsh"}, "x", 3, ""},
-                                                        {{}, "fs0:\nwait.nsh\n", 66, Ended},
-                                                        {{}, "rm fs0:\\full\n", 66, Ended},
-                                                        {{}, "echo done\n", 0, ""},
-                                                        {{}, "echo unfinished", 0, ""},
-                                                        {{}, "exit 5", 5, ""},
-                                                        {{}, "fs0:\nwait.nsh", 66, Ended}}) {
+  const CASE Cases[] = {{{"-exit", "fs0:\\wait.nsh"}, "", 66, Ended},
+                        {{"-exit", "fs0:\\wait.nsh"}, "x", 3, ""},
+                        {{}, "fs0:\nwait.nsh\n", 66, Ended},
+                        {{}, "rm fs0:\\full\n", 66, Ended},
+                        {{}, "echo done\n", 0, ""},
+                        {{}, "echo unfinished", 0, ""},
+                        {{}, "exit 5", 5, ""},
+                        {{}, "fs0:\nwait.nsh", 66, Ended},
+                        {{"-noconsoleout"}, "echo hi\n", 0, ""},
+                        {{"-noconsoleout"}, "exit 4", 4, ""},
+                        {{"-noconsoleout"}, "fs0:\nwait.nsh\n", 66, Ended},
+                        {{"-noconsoleout"}, "rm fs0:\\full\n", 66, Ended},
+                        {{"-noconsoleout", "-exit", "fs0:\\wait.nsh"}, "", 66, Ended}};
+  for (const auto& [Line, Input, ExitStatus, Errors] : Cases) {
     auto Run = RunProgram(CommandToRun(Line), Input);
-    EXPECT_EQ(Run.ExitStatus, ExitStatus) << Input;
-    EXPECT_EQ(Run.Errors, Errors) << Input;
+    EXPECT_EQ(Run.ExitStatus, ExitStatus) << testing::PrintToString(Line) << Input;
+    EXPECT_EQ(Run.Errors, Errors) << testing::PrintToString(Line) << Input;
   }
   EXPECT_EQ(FileContent("work/full/inside"), "kept");
 }

@@ -106,6 +106,12 @@ EFI_STATUS Screen::TestString(const char16_t* Text) {
 }
 
 EFI_STATUS Screen::QueryMode(size_t Number, size_t* Columns, size_t* Rows) {
+  TRY(SizeOfMode(Number, Columns, Rows));
+  if (OnModeAsked) OnModeAsked();
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS Screen::SizeOfMode(size_t Number, size_t* Columns, size_t* Rows) const {
   if (!Columns || !Rows) return EFI_INVALID_PARAMETER;
   if (Number >= Modes.size() || Modes[Number].Rows == 0) return EFI_UNSUPPORTED;
   *Columns = Modes[Number].Columns;
@@ -114,7 +120,7 @@ EFI_STATUS Screen::QueryMode(size_t Number, size_t* Columns, size_t* Rows) {
 }
 
 EFI_STATUS Screen::SetMode(size_t Number) {
-  TRY(QueryMode(Number, &State.Size.Columns, &State.Size.Rows));
+  TRY(SizeOfMode(Number, &State.Size.Columns, &State.Size.Rows));
   State.Mode.Mode = static_cast<int32_t>(Number);
   return ClearScreen();
 }
@@ -122,6 +128,7 @@ EFI_STATUS Screen::SetMode(size_t Number) {
 EFI_STATUS Screen::SetAttribute(size_t Attribute) {
   if (Attribute > HighestAttribute) return EFI_UNSUPPORTED;
   State.Mode.Attribute = static_cast<int32_t>(Attribute);
+  if (OnAttribute) OnAttribute(Attribute);
   return EFI_SUCCESS;
 }
 

@@ -38,14 +38,17 @@ class Screen : public EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
 
   void Flush(bool AwaitingKey) { Shown.Flush(State, AwaitingKey); }
 
-  // Hears of each text that is output, before it is shown.
+  // Hear of each text that is output, before it is shown; of each colour that is set; and of each mode's size asked.
   std::function<void(std::u16string_view Text, size_t Attribute)> OnText;
+  std::function<void(size_t Attribute)> OnAttribute;
+  std::function<void()> OnModeAsked;
 
  private:
   EFI_STATUS Reset(bool ExtendedVerification);
   EFI_STATUS OutputString(const char16_t* Text);
   EFI_STATUS TestString(const char16_t* Text);
   EFI_STATUS QueryMode(size_t Number, size_t* Columns, size_t* Rows);
+  EFI_STATUS SizeOfMode(size_t Number, size_t* Columns, size_t* Rows) const;
   EFI_STATUS SetMode(size_t Number);
   EFI_STATUS SetAttribute(size_t Attribute);
   EFI_STATUS ClearScreen();

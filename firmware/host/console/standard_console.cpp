@@ -52,6 +52,8 @@ StandardConsole::StandardConsole()
   Inner.Keys.Refill = [this] { ReadInput(); };
   Inner.Keys.OnRead = [this](const EFI_KEY_DATA& Key) { Prompt.Read(Key.Key.UnicodeChar); };
   Inner.Output.OnText = [this](std::u16string_view Text, size_t Attribute) { Prompt.Shown(Text, Attribute); };
+  Inner.Output.OnAttribute = [this](size_t Attribute) { Prompt.ColorSet(Attribute); };
+  Inner.Output.OnModeAsked = [this] { Prompt.SizeAsked(); };
   Ignore(Ticker.SetTimer(TimerPeriodic, TickPeriod));
 }
 

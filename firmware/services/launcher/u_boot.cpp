@@ -57,8 +57,21 @@ EFI_STATUS GetVariable(const char16_t* Name, const EFI_GUID* Vendor, uint32_t* A
   return CopyToCaller(BytesOf(PlatformLanguages), Size, Data);
 }
 
-// Where input ends, a wait at the Shell's prompt powers off, and any other ends the run as on the hosted machine.
+// Where input ends, a wait at the Shell's prompt powers off, and any other ends the run as on the hosted machine. The
+// watch hears of the colours set and the sizes asked, as well as of the text and the keys.
 constinit PromptWatch Prompt;
+
+EFI_STATUS QueryMode(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, size_t Number, size_t* Columns, size_t* Rows) {
+  TRY(Output.QueryMode(This, Number, Columns, Rows));
+  Prompt.SizeAsked();
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS SetAttribute(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, size_t Attribute) {
+  TRY(Output.SetAttribute(This, Attribute));
+  Prompt.ColorSet(Attribute);
+  return EFI_SUCCESS;
+}
 
 // When a row is full, U-Boot's cursor is on the next row, but a terminal's stays until more text comes.
 
@@ -168,6 +181,8 @@ Result<> RepairUBootServices() {
   RuntimeServices->GetVariable = GetVariable;
   RuntimeServices->ResetSystem = ResetSystem;
   SystemTable->ConOut->OutputString = OutputString;
+  SystemTable->ConOut->QueryMode = QueryMode;
+  SystemTable->ConOut->SetAttribute = SetAttribute;
   SystemTable->ConIn->ReadKeyStroke = ReadKeyStroke;
   Extended->ReadKeyStrokeEx = ReadKeyStrokeEx;
   // The console starts out grey on black, but reports black on black, which has no inverse.
