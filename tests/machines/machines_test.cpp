@@ -59,6 +59,19 @@ TEST_P(Probe, TakesAStreamAsKeysAndEndsTheRunWhenItEndsDuringAWait) {
   EXPECT_EQ(Run.ExitStatus, 66);
 }
 
+// An escape character that no sequence's rest follows at once is the Escape key, also at the end of the input.
+TEST_P(Probe, TakesALoneEscapeAsTheEscapeKey) {
+  const std::string Escape = "Key: scan 17, character 0, shift 0\n";
+  for (auto [Input, Keys] : {std::pair{"\x1B", Escape},
+                             {"a\x1B", "Key: scan 0, character 61, shift 0\n" + Escape},
+                             {"\x1Bx", Escape},
+                             {"\x1B[", Escape}}) {
+    auto Run = RunProgram(Command({"--dir", Work, "--", "keys", "fail"}), Input);
+    EXPECT_THAT(Run.Output, EndsWith("store\n" + Keys)) << Input;
+    EXPECT_EQ(Run.ExitStatus, static_cast<uint8_t>(EFI_ABORTED)) << Input;
+  }
+}
+
 TEST_P(Probe, GetsATerminalsKeysAndPutsItBack) {
   // The greeting fills its row exactly, and so is followed by an empty one.
   TerminalSession User{Command({"--dir", Work, "--", "keys", "0123456789abcdefgh"})};
@@ -142,6 +155,16 @@ TEST_P(Probe, AFileThatIsNoImageIsNamed) {
   EXPECT_THAT(Run.Output, HasSubstr("Cannot start Bramble.efi: "));
   EXPECT_THAT(Run.Output, HasSubstr("Cannot start Foyer.efi: "));
   EXPECT_NE(Run.ExitStatus, 0);
+}
+
+// Escape leaves Foyer's front page, and so the run, as a power-off does.
+class FrontPage : public OnBothMachines {};
+INSTANTIATE_TEST_SUITE_P(On, FrontPage, BothMachines(), testing::PrintToStringParamName());
+
+TEST_P(FrontPage, IsLeftAtAnEscapeThatEndsTheInput) {
+  auto Run = RunProgram(Command({"--foyer", "--net", "none"}), "\x1B");
+  EXPECT_EQ(Run.Errors, "");
+  EXPECT_EQ(Run.ExitStatus, 0);
 }
 
 using QemuFolders = ProcessTest;

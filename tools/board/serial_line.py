@@ -30,6 +30,16 @@ ESCAPE_SEQUENCE = re.compile(r"\x1b(\[[0-9;?]*[ -/]*[@-~]|.)")
 # Terminals spell Home and End in several ways. U-Boot knows one, and would type the tails of the others as text.
 KEY_SPELLINGS = {b"\x1b[H": re.compile(rb"\x1b(\[[17]~|OH)"), b"\x1b[F": re.compile(rb"\x1b(\[[48]~|OF)")}
 
+# As on the hosted machine, an escape character begins a key's sequence only when '[' or 'O' follows it, and the rest
+# of an unfinished one may follow within 30 ms; otherwise it is the Escape key. U-Boot would take whatever came within
+# 10 ms for the rest of a sequence, the end-of-input mark too, so the Escape key goes as two escape characters, which
+# U-Boot reads as one Escape.
+ESCAPE = b"\x1b"
+SEQUENCE_BEGUN = rb"(\[[0-9;]*|\[\[|O)\Z"  # behind the escape character, what may still become a key's sequence
+UNFINISHED_KEY = re.compile(rb"\x1b(\Z|" + SEQUENCE_BEGUN + rb")")
+ESCAPE_KEY = re.compile(rb"\x1b(?![\[O])|\x1b(?=" + SEQUENCE_BEGUN + rb")")
+SEQUENCE_SECONDS = 0.03
+
 # The launcher powers off at the first wait for a key behind this mark. It is repeated, as a reset of the keyboard
 # drops what has been typed.
 END_OF_INPUT = "\u2404".encode()
@@ -63,6 +73,10 @@ def raw_terminal():
 def write_all(output):
     while output:
         output = output[os.write(OUTPUT, output):]
+
+
+def input_comes_within(seconds):
+    return bool(select.select([INPUT], [], [], seconds)[0])
 
 
 def end_with_parent():
@@ -134,13 +148,23 @@ class SerialLine:
                 self.take_keys()
 
     def take_keys(self):
-        typed = os.read(INPUT, 4096)
-        self.input_ended = not typed
+        typed = self.read_typed()
         text = typed.removeprefix(b"\n") if self.after_return else typed
         for known, others in KEY_SPELLINGS.items():
             text = others.sub(known, text)
+        text = ESCAPE_KEY.sub(ESCAPE * 2, text)
         self.keys += text.replace(b"\r\n", b"\r").replace(b"\n", b"\r") or END_OF_INPUT * self.input_ended
         self.after_return = typed.endswith(b"\r")
+
+    def read_typed(self):
+        """What is there to read, and the rest of an unfinished key's sequence if it comes in time."""
+        typed = os.read(INPUT, 4096)
+        self.input_ended = not typed
+        while not self.input_ended and UNFINISHED_KEY.search(typed) and input_comes_within(SEQUENCE_SECONDS):
+            more = os.read(INPUT, 4096)
+            self.input_ended = not more
+            typed += more
+        return typed
 
     def watch_boot(self, output):
         self.boot_words = (self.boot_words + output)[-BOOT_WORDS_KEPT:]
