@@ -13,6 +13,7 @@ namespace {
 namespace Files = std::filesystem;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::Not;
 
 class Probe : public OnBothMachines {
  protected:
@@ -148,13 +149,20 @@ TEST_P(Probe, BadInputGetsOneLineAndOverwritesNothing) {
   EXPECT_EQ(FileContent("junk"), "no variables, no disk");
 }
 
+// Without a driver the machine still runs, and says so on its console as a firmware does. Without the application it
+// has nothing to run: that is a bad file.
 TEST_P(Probe, AFileThatIsNoImageIsNamed) {
-  PutFile("images/Foyer.efi", "MZ, and nothing more");
   PutFile("images/Bramble.efi", "nor this");
-  auto Run = RunProgram(Command({"--foyer"}));
-  EXPECT_THAT(Run.Output, HasSubstr("Cannot start Bramble.efi: "));
-  EXPECT_THAT(Run.Output, HasSubstr("Cannot start Foyer.efi: "));
-  EXPECT_NE(Run.ExitStatus, 0);
+  for (auto [Application, Options, Content] : {std::tuple{"Foyer", COMMAND_WORDS{"--foyer"}, "MZ, and nothing more"},
+                                               {"Shell", COMMAND_WORDS{}, "\x8E\x1D\xF3\x07\xC2\x5A\x91\x6B"}}) {
+    std::string File = std::string{Application} + ".efi";
+    PutFile("images/" + File, Content);
+    auto Run = RunProgram(Command(Options));
+    EXPECT_THAT(Run.Output, HasSubstr("Cannot start Bramble.efi: "));
+    EXPECT_THAT(Run.Output, Not(HasSubstr(File)));
+    EXPECT_THAT(Run.Errors, testing::MatchesRegex("corvane: cannot start " + File + ": [A-Z][^\n]+\n"));
+    EXPECT_EQ(Run.ExitStatus, 2) << File;
+  }
 }
 
 // Escape leaves Foyer's front page, and so the run, as a power-off does.

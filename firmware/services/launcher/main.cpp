@@ -24,9 +24,16 @@ Result<> ConnectControllers() {
   return {};
 }
 
+// Does not return.
+void RefuseApplication(StringView Name, EFI_STATUS Status) {
+  char16_t Text[80];
+  StringView Complaint = FormatInto(Text, "cannot start %s: %r", Name, Status);
+  RuntimeServices->ResetSystem(EfiResetShutdown, BadFileStatus, (Complaint.size() + 1) * sizeof(char16_t), Text);
+}
+
 EFI_STATUS RunApplication(StringView Name, String& CommandLine) {
   auto Image = Load(Name);
-  if (!Image) PrintToConsole("Cannot start %s: %r\n", Name, Image.Status());
+  if (!Image) RefuseApplication(Name, Image.Status());
   auto* Loaded = TRY(HandleProtocol<EFI_LOADED_IMAGE_PROTOCOL>(TRY(Image)));
   Loaded->LoadOptions = CommandLine.data();
   Loaded->LoadOptionsSize = CommandLine.empty() ? 0 : CommandLine.StoredSize();
