@@ -26,6 +26,12 @@ class Volumes : public MachineTest {
     return Names;
   }
 
+  // As the volume spells what a path leads to; nothing where it leads nowhere.
+  std::string FoundName(std::string_view Path) {
+    auto Opened = Open(Path);
+    return Opened ? ToUtf8(Opened->Info().value().Name()) : "";
+  }
+
   static Result<> Write(const File& Target, std::string_view Text) { return Target.Write(BytesOf(Text)); }
 
   static Result<> Rename(const File& Target, StringView Name) {
@@ -55,6 +61,51 @@ TEST_F(Volumes, NamesAreFoundAsOnFatAndNoneLeadsOut) {
     EXPECT_FALSE(Rename(Open("sub\\été.txt", Writing).value(), u'\\' + ToUcs2(Name))) << Name;
   }
   EXPECT_FALSE(std::filesystem::exists(HostPath("../victim")));
+}
+
+// Linux may hold both. A delete and a create of one name, as a redirection makes them, and a rename aside and one into
+// its place, as a whole-file replacement makes them, act on that name and not on its twin; through a spelling of
+// neither, on the first listed, as a read does.
+TEST_F(Volumes, KeepNamesThatDifferOnlyInCaseApart) {
+  for (std::string Folder : {"small", "large"}) {  // a large folder keeps an index of its names
+    SCOPED_TRACE(Folder);
+    PutFile(Folder + "/Case", "upper");
+    PutFile(Folder + "/case", "lower");
+    PutFile(Folder + "/link", "plain");
+    std::filesystem::create_symlink("case", HostPath(Folder + "/Link"));
+    for (int Number = 0; Folder == "large" && Number < 300; ++Number)
+      PutFile(Folder + '/' + std::to_string(Number), "");
+    std::string In = Folder + '\\';
+    for (auto [Typed, Found] : {std::pair{"case", "case"}, {"Case", "Case"}, {"CASE", "Case"}})
+      EXPECT_EQ(FoundName(In + Typed), Found) << Typed;
+    EXPECT_EQ(Open(In + "Link").Status(), EFI_NOT_FOUND);
+    EXPECT_EQ(Open(In + "Link", Creating).Status(), EFI_ACCESS_DENIED);
+
+    EXPECT_OK(Open(In + "Case", Writing).value().Delete());
+    EXPECT_OK(Write(Open(In + "Case", Creating).value(), "new"));
+    EXPECT_OK(Open(In + "CASE", Writing).value().Delete());
+    EXPECT_OK(Write(Open(In + "CASE", Creating).value(), "NEW"));
+    EXPECT_OK(Rename(Open(In + "case", Writing).value(), u"case.old"));
+    File Replacement = Open(In + "case.new", Creating).value();
+    EXPECT_OK(Write(Replacement, "fresh"));
+    EXPECT_OK(Rename(Replacement, u"case"));
+    EXPECT_OK(Open(In + "case.old", Writing).value().Delete());
+    EXPECT_EQ(FileContent(Folder + "/Case"), "NEW");
+    EXPECT_EQ(FileContent(Folder + "/case"), "fresh");
+    EXPECT_EQ(FileContent(Folder + "/link"), "plain");
+
+    // A name given up in a folder goes with it, and is forgotten once no twin is left.
+    EXPECT_OK(Open(In + "Case", Writing).value().Delete());
+    EXPECT_OK(Rename(Open(Folder, Writing).value(), ToUcs2("moved " + Folder)));
+    In = "moved " + In;
+    EXPECT_OK(Write(Open(In + "CASE", Creating).value(), "again"));
+    EXPECT_EQ(FileContent("moved " + Folder + "/Case"), "again");
+    EXPECT_EQ(FileContent("moved " + Folder + "/case"), "fresh");
+    EXPECT_OK(Open(In + "Case", Writing).value().Delete());
+    EXPECT_OK(Open(In + "case", Writing).value().Delete());
+    EXPECT_OK(Open(In + "case", Creating));
+    EXPECT_EQ(FoundName(In + "CASE"), "case");
+  }
 }
 
 TEST_F(Volumes, HandlesFollowARenameAndOutliveADeletion) {

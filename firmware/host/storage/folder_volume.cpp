@@ -33,8 +33,8 @@ EFI_STATUS FolderVolume::OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* This, EFI_F
   return EFI_SUCCESS;
 }
 
-Result<FolderVolume::DESTINATION> FolderVolume::Resolve(FOLDER_ENTRY Start, StringView Name) {
-  DESTINATION Reached{Name.starts_with(u'\\') ? FOLDER_ENTRY{"", true} : std::move(Start), true, {}};
+Result<FOUND_NAME> FolderVolume::Resolve(FOLDER_ENTRY Start, StringView Name) {
+  FOUND_NAME Reached{Name.starts_with(u'\\') ? FOLDER_ENTRY{"", true} : std::move(Start), true, {}};
   while (!Name.empty()) {
     StringView Step = TakeField(Name, u'\\');
     if (Step.empty()) continue;
@@ -47,10 +47,9 @@ Result<FolderVolume::DESTINATION> FolderVolume::Resolve(FOLDER_ENTRY Start, Stri
       continue;
     }
     if (!Reached.Entry.IsFolder) return EFI_NOT_FOUND;
-    auto Found = Folder.Find(Here, Step);
-    if (!Found && Step != WithoutPadding(Step)) Found = Folder.Find(Here, Step = WithoutPadding(Step));
-    if (Found.Status() != EFI_NOT_FOUND) TRY(Found.Status());
-    Reached = {Found.value_or(FOLDER_ENTRY{Here + '/' + ToUtf8(Step), false}), Found.has_value(), std::u16string{Step}};
+    FOUND_NAME Found = TRY(Folder.Find(Here, Step));
+    if (!Found.Exists && Step != WithoutPadding(Step)) Found = TRY(Folder.Find(Here, WithoutPadding(Step)));
+    Reached = std::move(Found);
   }
   return Reached;
 }
@@ -93,7 +92,7 @@ Result<> FolderVolume::Remove(const Node& File) {
 Result<> FolderVolume::Rename(const Node& File, StringView Name) {
   const std::string From = File->Path;
   if (From.empty()) return EFI_ACCESS_DENIED;
-  DESTINATION Wanted = TRY(Resolve({ParentOf(From), true}, Name));
+  FOUND_NAME Wanted = TRY(Resolve({ParentOf(From), true}, Name));
   if (Wanted.Exists && Wanted.Entry.Path != From) return EFI_ACCESS_DENIED;
   if (!IsFatName(Wanted.Name)) return EFI_INVALID_PARAMETER;
   const std::string To = ParentOf(Wanted.Entry.Path) + '/' + ToUtf8(Wanted.Name);

@@ -46,16 +46,10 @@ class FolderVolume : public Host::Device, public EFI_SIMPLE_FILE_SYSTEM_PROTOCOL
   friend class FolderFile;
   using Node = std::shared_ptr<OPEN_NODE>;
 
-  // Where a name leads: to what is there, or to a free name in a folder that is there.
-  struct DESTINATION {
-    FOLDER_ENTRY Entry;
-    bool Exists;
-    std::u16string Name;  // the last one, as it was spelt
-  };
-
   static EFI_STATUS OpenVolume(EFI_SIMPLE_FILE_SYSTEM_PROTOCOL* This, EFI_FILE_PROTOCOL** Root);
 
-  Result<DESTINATION> Resolve(FOLDER_ENTRY Start, StringView Name);
+  // Where a path leads: to what is there, or to a free name in a folder that is there.
+  Result<FOUND_NAME> Resolve(FOLDER_ENTRY Start, StringView Name);
   EFI_FILE_PROTOCOL* OpenHandle(const FOLDER_ENTRY& Entry, bool Writable, const void* Caller);
   void CloseHandle(FolderFile* File);
   Result<int> ContentOf(const Node& File, bool ForWriting);

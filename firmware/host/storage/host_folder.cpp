@@ -72,6 +72,15 @@ Result<struct stat> StatusOfPath(const std::string& Path) {
   return Status;
 }
 
+// Nothing where nothing is there.
+Result<std::optional<mode_t>> TypeAt(const std::string& Path) {
+  auto Status = StatusOfPath(Path);
+  if (Status.Status() == EFI_NOT_FOUND) return std::nullopt;
+  return TRY(Status).st_mode & S_IFMT;
+}
+
+bool IsSeenType(mode_t Type) { return S_ISREG(Type) || S_ISDIR(Type); }
+
 }  // namespace
 
 bool IsFatName(StringView Name) {
@@ -82,32 +91,73 @@ bool IsFatName(StringView Name) {
          std::ranges::none_of(Name, IsForbidden);
 }
 
+Result<std::vector<LINUX_ENTRY>> ListLinuxEntries(const std::string& Folder) {
+  DIR* Listing = opendir(Folder.c_str());
+  if (!Listing) return StatusOfError();
+  std::vector<LINUX_ENTRY> Entries;
+  while (const dirent* Entry = readdir(Listing)) {
+    std::string_view Name = Entry->d_name;
+    if (Name == "." || Name == "..") continue;
+    // Some file systems do not say in the listing.
+    mode_t Type = DTTOIF(Entry->d_type);
+    if (Entry->d_type == DT_UNKNOWN) Type = OrEmpty(StatusOfPath(Folder + '/' + Entry->d_name)).st_mode & S_IFMT;
+    Entries.push_back({std::string{Name}, Type});
+  }
+  closedir(Listing);
+  std::ranges::sort(Entries, {}, &LINUX_ENTRY::Name);
+  return Entries;
+}
+
+std::optional<LEFT_OUT> WhyLeftOut(const LINUX_ENTRY& Entry) {
+  if (S_ISLNK(Entry.Type)) return LEFT_OUT::Link;
+  if (!IsSeenType(Entry.Type)) return LEFT_OUT::Other;
+  if (!IsFatName(ToUcs2(Entry.Name))) return LEFT_OUT::Name;
+  return {};
+}
+
 // The last name makes the root a folder, even where the user named a link to it.
 HostFolder::HostFolder(const std::string& Folder) : Root(Folder + "/.") {}
 
-Result<FOLDER_ENTRY> HostFolder::Find(const std::string& Folder, StringView Name) {
-  if (!IsFatName(Name)) return EFI_NOT_FOUND;
-  auto Entry = FindExactly(Folder + '/' + ToUtf8(Name));
-  if (Entry.Status() != EFI_NOT_FOUND) return Entry;
-  return FindExactly(Folder + '/' + TRY(FindSpelling(Folder, Name)));
+Result<FOUND_NAME> HostFolder::Find(const std::string& Folder, StringView Name) {
+  FOUND_NAME Found{{Folder + '/' + ToUtf8(Name), false}, false, std::u16string{Name}};
+  if (!IsFatName(Name)) return Found;
+  std::optional<mode_t> Type = TRY(TypeAt(Root + Found.Entry.Path));
+  if (!Type) {
+    std::string Meant = TRY(FindSpelling(Folder, Name));
+    if (Meant.empty()) return Found;
+    Found = {{Folder + '/' + Meant, false}, false, ToUcs2(Meant)};
+    Type = TRY(TypeAt(Root + Found.Entry.Path));
+  }
+  // What is there but not seen keeps its name, which a new entry then cannot take.
+  if (!Type || !IsSeenType(*Type)) return Found;
+  return FOUND_NAME{{Found.Entry.Path, S_ISDIR(*Type)}, true, std::u16string{Name}};
 }
 
-Result<FOLDER_ENTRY> HostFolder::FindExactly(const std::string& Path) const {
-  mode_t Mode = TRY(StatusOfPath(Root + Path)).st_mode;
-  if (!S_ISREG(Mode) && !S_ISDIR(Mode)) return EFI_NOT_FOUND;
-  return FOLDER_ENTRY{Path, S_ISDIR(Mode)};
-}
-
+// For a name that Linux does not have: the first of the names that differ from it only in case, seen or given up by a
+// twin that is still seen, or the name itself where it was so given up. Empty where no seen name differs so.
 Result<std::string> HostFolder::FindSpelling(const std::string& Folder, StringView Name) {
+  std::vector<std::string> Spellings = TRY(FindTwins(Folder, Name));
+  auto Given = GivenUp.find(Folder);
+  if (Spellings.empty() || Given == GivenUp.end()) return Spellings.empty() ? std::string{} : Spellings.front();
+  std::string Typed = ToUtf8(Name);
+  if (Given->second.contains(Typed)) return Typed;
+  std::u16string Key = Folded(std::u16string{Name});
+  for (const std::string& Spelling : Given->second)
+    if (Folded(ToUcs2(Spelling)) == Key) Spellings.push_back(Spelling);
+  return std::ranges::min(Spellings);
+}
+
+// The seen names of a folder that are the name ignoring case, sorted.
+Result<std::vector<std::string>> HostFolder::FindTwins(const std::string& Folder, StringView Name) {
   NAME_INDEX Fresh;
   NAME_INDEX* Index = CurrentIndex(Folder);
   if (!Index) {
     Fresh.Changed = TRY(StatusOfPath(Root + Folder)).st_ctim;
-    for (const std::string& Spelling : TRY(ListNames(Folder))) Fresh.Names.emplace(Folded(ToUcs2(Spelling)), Spelling);
+    for (std::string& Spelling : TRY(ListNames(Folder))) Fresh.Names[Folded(ToUcs2(Spelling))].push_back(Spelling);
     Index = Fresh.Names.size() < LargeFolder ? &Fresh : &(Indexes[Folder] = std::move(Fresh));
   }
   auto Found = Index->Names.find(Folded(std::u16string{Name}));
-  if (Found == Index->Names.end()) return EFI_NOT_FOUND;
+  if (Found == Index->Names.end()) return std::vector<std::string>{};
   return Found->second;
 }
 
@@ -121,31 +171,65 @@ HostFolder::NAME_INDEX* HostFolder::CurrentIndex(const std::string& Folder) {
   return nullptr;
 }
 
-// Makes a call that removes a path, adds one or both, and keeps the indexes of their folders current.
+// Makes a call that removes a path, adds one or both, and keeps the indexes of their folders and the names given up
+// current.
 Result<> HostFolder::ChangeNames(const std::string& Removed, const std::string& Added, const auto& Call) {
+  bool LeavesTwin = !Removed.empty() && TRY(FindTwins(ParentOf(Removed), ToUcs2(NameOf(Removed)))).size() > 1;
   NAME_INDEX* Losing = Removed.empty() ? nullptr : CurrentIndex(ParentOf(Removed));
   bool SameFolder = !Removed.empty() && !Added.empty() && ParentOf(Removed) == ParentOf(Added);
   NAME_INDEX* Gaining = SameFolder ? Losing : Added.empty() ? nullptr : CurrentIndex(ParentOf(Added));
   TRY(CheckCall(Call()));
   if (Losing) {
-    Losing->Names.erase(Folded(ToUcs2(NameOf(Removed))));
+    auto Twins = Losing->Names.find(Folded(ToUcs2(NameOf(Removed))));
+    if (Twins != Losing->Names.end()) std::erase(Twins->second, NameOf(Removed));
+    if (Twins != Losing->Names.end() && Twins->second.empty()) Losing->Names.erase(Twins);
     Losing->Changed = OrEmpty(StatusOfPath(Root + ParentOf(Removed))).st_ctim;
   }
   if (Gaining) {
-    Gaining->Names.emplace(Folded(ToUcs2(NameOf(Added))), NameOf(Added));
+    std::vector<std::string>& Twins = Gaining->Names[Folded(ToUcs2(NameOf(Added)))];
+    Twins.insert(std::ranges::upper_bound(Twins, NameOf(Added)), NameOf(Added));
     Gaining->Changed = OrEmpty(StatusOfPath(Root + ParentOf(Added))).st_ctim;
+  }
+  if (!Removed.empty()) KeepGivenUp(Removed, LeavesTwin);
+  if (Added.empty()) return {};
+  if (auto Given = GivenUp.find(ParentOf(Added)); Given != GivenUp.end()) {
+    Given->second.erase(NameOf(Added));
+    if (Given->second.empty()) GivenUp.erase(Given);
   }
   return {};
 }
 
+// A name that goes while a twin stays is kept; one that was the last of its spellings takes those given up with it.
+void HostFolder::KeepGivenUp(const std::string& Removed, bool LeavesTwin) {
+  std::set<std::string>& Given = GivenUp[ParentOf(Removed)];
+  if (LeavesTwin) {
+    Given.insert(NameOf(Removed));
+  } else {
+    std::u16string Key = Folded(ToUcs2(NameOf(Removed)));
+    std::erase_if(Given, [&](const std::string& Spelling) { return Folded(ToUcs2(Spelling)) == Key; });
+  }
+  if (Given.empty()) GivenUp.erase(ParentOf(Removed));
+}
+
+// The names given up in a folder and below it go with it; nowhere where it is removed.
+void HostFolder::MoveGivenUp(const std::string& From, const std::string& To) {
+  std::vector<std::pair<std::string, std::set<std::string>>> Moved;
+  for (auto Given = GivenUp.begin(); Given != GivenUp.end();) {
+    if (Given->first != From && !Given->first.starts_with(From + '/')) {
+      ++Given;
+      continue;
+    }
+    Moved.emplace_back(To + Given->first.substr(From.size()), std::move(Given->second));
+    Given = GivenUp.erase(Given);
+  }
+  if (!To.empty())
+    for (auto& [Folder, Names] : Moved) GivenUp[Folder] = std::move(Names);
+}
+
 Result<std::vector<std::string>> HostFolder::ListNames(const std::string& Folder) const {
-  DIR* Listing = opendir((Root + Folder).c_str());
-  if (!Listing) return StatusOfError();
   std::vector<std::string> Names;
-  while (const dirent* Entry = readdir(Listing))
-    if (IsFatName(ToUcs2(Entry->d_name))) Names.emplace_back(Entry->d_name);
-  closedir(Listing);
-  std::ranges::sort(Names);
+  for (LINUX_ENTRY& Entry : TRY(ListLinuxEntries(Root + Folder)))
+    if (!WhyLeftOut(Entry)) Names.push_back(std::move(Entry.Name));
   return Names;
 }
 
@@ -187,12 +271,15 @@ Result<> HostFolder::Remove(const std::string& Path) {
   uint64_t Inode = TRY(StatusOfPath(Root + Path)).st_ino;
   TRY(ChangeNames(Path, {}, [&] { return remove((Root + Path).c_str()); }));
   PassingNotes.erase({Inode, FactsKey});
+  MoveGivenUp(Path, {});
   return {};
 }
 
 Result<> HostFolder::Rename(const std::string& From, const std::string& To) {
   if (StatusOfPath(Root + To)) return EFI_ACCESS_DENIED;  // also by something that the volume does not show
-  return ChangeNames(From, To, [&] { return rename((Root + From).c_str(), (Root + To).c_str()); });
+  TRY(ChangeNames(From, To, [&] { return rename((Root + From).c_str(), (Root + To).c_str()); }));
+  MoveGivenUp(From, To);
+  return {};
 }
 
 Result<> HostFolder::Change(const std::string& Path, const FILE_FACTS& Old, const FILE_FACTS& New) {
