@@ -17,7 +17,8 @@ EFI_HANDLE VolumeOf(StringView Path) {
 }
 
 // FAT knows a file also by a short name, and with dots or blanks behind its name. This is the path, with a separator
-// behind each item, in the names that the directories hold.
+// behind each item, in the names that the directories hold; so spelt, two paths are compared exactly, as a file system
+// may hold names that differ only in case.
 Result<String> SpellAsStored(StringView Path) {
   auto Stored = TRY(JoinPath(MappingNameOf(Path), {}));
   for (StringView Rest = PathOnVolume(Path); !Rest.empty();) {
@@ -45,7 +46,7 @@ bool IsSameVolume(StringView Left, StringView Right) { return VolumeOf(Left) == 
 Result<bool> IsAtOrBelow(StringView Path, StringView Top) {
   if (!IsSameVolume(Path, Top)) return false;
   auto Start = TRY(SpellAsStored(Top));
-  return StartsWithIgnoringCase(TRY(SpellAsStored(Path)), Start);
+  return TRY(SpellAsStored(Path)).View().starts_with(Start.View());
 }
 
 Result<bool> HoldsCurrentDirectory(StringView Path) {

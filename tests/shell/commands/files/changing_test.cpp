@@ -173,6 +173,14 @@ TEST_F(Rm, OfNamesThatDifferOnlyInCaseTakesTheOneSpeltSo) {
   EXPECT_EQ(AllFiles(), (Tree{{"0/Dir/x", "in upper"}, {"0/dir/", ""}}));
 }
 
+// Neither is the other, nor inside it.
+TEST_F(Cp, AndMvTakeTwoNamesThatDifferOnlyInCaseForTwoFiles) {
+  PutTree({{"0/Case", "upper"}, {"0/case", "lower"}, {"0/Dir/x", "in upper"}, {"0/dir/", ""}});
+  EXPECT_EQ(Run("cp -q Case case"), "- [ok]\n");
+  EXPECT_EQ(Run("mv Dir dir"), "Moving FS0:\\Dir -> FS0:\\dir\\Dir\n- [ok]\n");
+  EXPECT_EQ(AllFiles(), (Tree{{"0/Case", "upper"}, {"0/case", "upper"}, {"0/dir/Dir/x", "in upper"}}));
+}
+
 using Mkdir = FilesTest;
 
 TEST_F(Mkdir, MakesEveryLevelAndGoesOnPastATakenName) {
