@@ -106,12 +106,25 @@ void PrintLine(StringView Directory, const LISTED_FILE& Entry, TOTALS& Totals) {
   }
 }
 
+// A name without wildcards stands for one entry, as it does where the other commands take it: the one of that very
+// spelling, else the first that differs from it only in letter case. A file system may hold both.
+const LISTED_FILE* FindNamedEntry(const FileList& Entries, StringView Name) {
+  const LISTED_FILE* First = nullptr;
+  for (const LISTED_FILE& Entry : Entries) {
+    if (Entry.FileName() == Name) return &Entry;
+    if (!First && IsSameTextIgnoringCase(Entry.FileName(), Name)) First = &Entry;
+  }
+  return First;
+}
+
 Result<> ShowMatchingEntries(LISTING& Listing, StringView Directory, const FileList& Entries) {
   TOTALS Totals;
   bool Matched = false;
+  bool IsPattern = HasWildcards(Listing.Pattern);
+  const LISTED_FILE* Named = IsPattern ? nullptr : FindNamedEntry(Entries, Listing.Pattern);
   for (const LISTED_FILE& Entry : Entries) {
     if (IsExecutionBreakRequested()) return EFI_ABORTED;
-    if (!TRY(MatchesPattern(Entry.FileName(), Listing.Pattern))) continue;
+    if (IsPattern ? !TRY(MatchesPattern(Entry.FileName(), Listing.Pattern)) : &Entry != Named) continue;
     Matched = true;
     if (Listing.StandardFormat && !std::exchange(Listing.HeaderPrinted, true)) TRY(PrintStandardFormatHeader(Entry));
     if (!Listing.Filter.Passes(Entry.Info->Attribute)) continue;

@@ -38,6 +38,17 @@ TEST_F(Ls, ListsSizesMarkersAndTotals) {
   EXPECT_THAT(Run("ls \\s*\\in*"), HasSubstr(" in.efi\n"));
 }
 
+// As the other commands take a name: the entry of that very spelling, else the first that differs only in case.
+TEST_F(Ls, ANameListsTheOneEntrySpeltSo) {
+  PutTree({{"0/Case", "upper"}, {"0/case", "lower!"}});
+  for (auto [Typed, Listed] :
+       {std::pair{"case", "6 case 1 File(s) 6"}, {"Case", "5 Case 1 File(s) 5"}, {"CASE", "5 Case 1 File(s) 5"}})
+    EXPECT_EQ(Words(List(std::string{"ls "} + Typed)),
+              std::string{"Directory of: FS0:\\ T "} + Listed + " bytes 0 Dir(s)")
+        << Typed;
+  EXPECT_THAT(List("ls c*"), HasSubstr(" Case\nT                   6  case\n"));
+}
+
 TEST_F(Ls, FiltersByAttributes) {
   for (auto [Option, Names] : {std::pair{"", "big.efi s[1] "},
                                {"-aH", "hid "},
