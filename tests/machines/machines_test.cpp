@@ -197,7 +197,9 @@ TEST_F(QemuFolders, NamesThatDifferOnlyInCaseAreNotLent) {
   PutFile("work/case", "lower");
   auto Run = RunProgram(Command(MACHINE::Qemu, {"--dir", PathOf("work"), "--", "-nostartup", "-nomap", "-noversion",
                                                 "-exit", "rm", "fs0:\\case"}));
-  EXPECT_EQ(Run.Errors, "");
+  const std::string Start = "corvane: --dir '" + PathOf("work") + "' leaves out ";
+  EXPECT_EQ(Run.Errors, Start + "'Case': the name differs from 'case' only in case\n" + Start +
+                            "'case': the name differs from 'Case' only in case\n");
   EXPECT_EQ(FileContent("work/Case"), "upper");
   EXPECT_EQ(FileContent("work/case"), "lower");
 }

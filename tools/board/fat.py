@@ -76,19 +76,63 @@ class FatDisk:
         return self.tool("mcopy", f"::{name}", "-") if Path(name) in self.names() else None
 
 
-def list_tree(root, folder=Path()):
-    """The plain files and folders that FAT can name, each folder before what it holds. Links are left out.
+MOST_NAMED_FOR_EACH_REASON = 5
+REASONS = {  # what follows a name, and what follows a count
+    "name": ("a name that FAT cannot hold", "names that FAT cannot hold"),
+    "link": ("a link", "links"),
+    "other": ("neither a file nor a folder", "things that are neither files nor folders"),
+    "case": ("the name differs from '{}' only in case", "names that differ only in case"),
+}
+
+
+def walk_tree(root, folder=Path()):
+    """Each entry of a folder, each folder before what it holds, with why it is left out: a key of REASONS and the text
+    for its braces; None where it is lent. Nothing below what is left out is walked, and links are left out, so that
+    nothing leads out of the folder.
 
     FAT cannot hold two names that differ only in case, and neither must stand for the other: both are left out."""
-    entries = [entry for entry in sorted(os.scandir(root / folder), key=lambda entry: entry.name)
-               if (entry.is_dir(follow_symlinks=False) or entry.is_file(follow_symlinks=False))
-               and FAT_NAME.fullmatch(entry.name)]
-    spellings = collections.Counter(entry.name.upper() for entry in entries)
+    entries = sorted(os.scandir(root / folder), key=lambda entry: entry.name)
+    spellings = collections.defaultdict(list)
     for entry in entries:
-        if spellings[entry.name.upper()] == 1:
-            yield folder / entry.name
-            if entry.is_dir():
-                yield from list_tree(root, folder / entry.name)
+        if is_plain(entry) and FAT_NAME.fullmatch(entry.name):
+            spellings[entry.name.upper()].append(entry.name)
+    for entry in entries:
+        if entry.is_symlink():
+            why = ("link", "")
+        elif not is_plain(entry):
+            why = ("other", "")
+        elif not FAT_NAME.fullmatch(entry.name):
+            why = ("name", "")
+        else:
+            twins = [name for name in spellings[entry.name.upper()] if name != entry.name]
+            why = ("case", twins[0]) if twins else None
+        yield folder / entry.name, why
+        if why is None and entry.is_dir(follow_symlinks=False):
+            yield from walk_tree(root, folder / entry.name)
+
+
+def is_plain(entry):
+    return entry.is_dir(follow_symlinks=False) or entry.is_file(follow_symlinks=False)
+
+
+def list_tree(root):
+    """The plain files and folders that FAT can name, each folder before what it holds."""
+    return (name for name, why in walk_tree(root) if why is None)
+
+
+def describe_left_out(option, left_out):
+    """A line for each name that a folder leaves out, with the reason; for a reason with very many, the first few and a
+    count of the rest. The folder is named as the user gave it, and bytes that are no character become U+FFFD."""
+    start = f"corvane: --dir '{option}' leaves out "
+    lines, counts = [], collections.Counter()
+    for name, (reason, detail) in left_out:
+        counts[reason] += 1
+        if counts[reason] <= MOST_NAMED_FOR_EACH_REASON:
+            lines.append(f"{start}'{name}': {REASONS[reason][0].format(detail)}")
+    for reason, (_, many) in REASONS.items():
+        if counts[reason] > MOST_NAMED_FOR_EACH_REASON:
+            lines.append(f"{start}{counts[reason] - MOST_NAMED_FOR_EACH_REASON} more {many}")
+    return [os.fsencode(line).decode(errors="replace") for line in lines]
 
 
 def fingerprint(path):
@@ -107,7 +151,9 @@ class FolderDisk:
     def __init__(self, folder, work):
         self.folder = folder.resolve()
         self.work = work
-        self.lent = {name: fingerprint(self.folder / name) for name in list_tree(self.folder)}
+        walked = list(walk_tree(self.folder))
+        self.left_out = [(name, why) for name, why in walked if why]
+        self.lent = {name: fingerprint(self.folder / name) for name, why in walked if not why}
         size = sum((self.folder / name).stat().st_size + CLUSTER for name in self.lent)
         self.disk = FatDisk(work.with_suffix(".img"), size)
         for name, tree in self.stage().items():

@@ -17,6 +17,7 @@
 #include "firmware/host/serial_port.h"
 #include "firmware/host/storage/file_disk.h"
 #include "firmware/host/storage/folder_volume.h"
+#include "firmware/host/storage/left_out.h"
 #include "firmware/host/text.h"
 #include "platform/base/format.h"
 #include "platform/image/launch_options.h"
@@ -61,7 +62,10 @@ void AddDevices(Host::Machine& Machine, const OPTIONS& Options) {
   Machine.Add<RandomSource>();
   Machine.Add<SmbiosTable>(Options.Smbios.value_or(BuiltInSmbios()));
   Machine.Add<PciMachine>(Options.Pci.value_or(BuiltInPci()));
-  for (const std::string& Folder : Options.Folders) Machine.Add<FolderVolume>(Folder);
+  for (const std::string& Folder : Options.Folders) {
+    for (const std::string& Line : DescribeLeftOut(Folder)) std::fprintf(stderr, "corvane: %s\n", Line.c_str());
+    Machine.Add<FolderVolume>(Folder);
+  }
   for (const std::string& Disk : Options.Disks) Machine.Add<FileDisk>(Disk);
   if (auto Cable = Options.Network.value_or(std::make_shared<UserNetwork>())) Machine.Add<NetworkCard>(Cable);
 
