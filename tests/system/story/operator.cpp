@@ -17,7 +17,7 @@ void Insist(const testing::AssertionResult& Outcome) {
 void Operator::WaitFor(std::string_view Text) { Insist(Terminal.ExpectOnScreen(Text)); }
 
 bool Operator::HighlightShows(std::string_view Text) const {
-  auto Number = Terminal.Screen().HighlightedRow();
+  auto Number = Terminal.HighlightedRow();
   std::string Row = Number ? Terminal.Screen().Row(*Number) : "";
   return Row.substr(0, Row.find(HelpDivider)).contains(Text);
 }
@@ -26,12 +26,13 @@ void Operator::AwaitInHighlight(std::string_view Text) {
   Insist(Terminal.Await([&] { return HighlightShows(Text); }, Text));
 }
 
+// A key that only ticks a box leaves the row as it was drawn, so the row is looked for on the whole screen.
 void Operator::Select(std::string_view Row) {
   auto AwaitHighlightOff = [&](std::optional<size_t> Former) {
-    auto Highlight = [&] { return Terminal.Screen().HighlightedRow(); };
+    auto Highlight = [&] { return Terminal.HighlightedRow(); };
     Insist(Terminal.Await([&] { return Highlight() && Highlight() != Former; }, Row));
   };
-  WaitFor(Row);
+  Insist(Terminal.Await([&] { return Terminal.Screen().Shows(Row); }, Row));
   AwaitHighlightOff(std::nullopt);
   for (int Steps = 0; !HighlightShows(Row); ++Steps) {
     Insist(testing::AssertionResult{Steps < MaxRows} << '"' << Row << "\" cannot be chosen in:\n" << Screen());
