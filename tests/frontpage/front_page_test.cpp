@@ -301,10 +301,12 @@ TEST_F(Foyer, SurvivesFailedAllocations) {
 class FoyerOnAMachine : public OnBothMachines {
  protected:
   // Once a row is on the screen, moves down to it and presses Enter.
-  static void Choose(TerminalSession& User, const std::string& Row, int RowsDown) {
-    ASSERT_TRUE(User.ExpectOnScreen(Row));
+  static testing::AssertionResult Choose(TerminalSession& User, const std::string& Row, int RowsDown) {
+    auto Seen = User.ExpectOnScreen(Row);
+    if (!Seen) return Seen;
     for (int Step = 0; Step < RowsDown; ++Step) User.Type("\x1B[B");
     User.Type("\r");
+    return Seen;
   }
 };
 INSTANTIATE_TEST_SUITE_P(On, FoyerOnAMachine, BothMachines(), testing::PrintToStringParamName());
@@ -313,8 +315,8 @@ TEST_P(FoyerOnAMachine, OffersTheShellBootsItAndComesBack) {
   TerminalSession User{Command({"--foyer", "--net", "none"})};
   ASSERT_TRUE(User.ExpectOnScreen("Continue"));
   EXPECT_THAT(User.Screen().Text(), AllOf(ContainsRegex("18\\.02 +[1-9][0-9]* MB RAM"), Not(HasSubstr(Warning))));
-  Choose(User, "Boot Manager", 2);
-  Choose(User, "UEFI Shell", 0);
+  ASSERT_TRUE(Choose(User, "Boot Manager", 2));
+  ASSERT_TRUE(Choose(User, "UEFI Shell", 0));
   ASSERT_TRUE(User.Expect("any other key to continue"));
   User.Type(" ");
   ASSERT_TRUE(User.Expect("Shell> "));
@@ -329,33 +331,36 @@ TEST_P(FoyerOnAMachine, OffersTheShellBootsItAndComesBack) {
 // A console of 100 x 31 has two modes on both machines, 80 x 25 and its own.
 TEST_P(FoyerOnAMachine, KeepsACommittedTextModeThroughTheResetThatItAsksFor) {
   auto OpenTextModePage = [](TerminalSession& User) {
-    Choose(User, "Boot Maintenance Manager", 3);
-    Choose(User, "Console Options", 2);
-    Choose(User, "Console Output Mode Select", 4);
+    auto Opened = Choose(User, "Boot Maintenance Manager", 3);
+    if (Opened) Opened = Choose(User, "Console Options", 2);
+    if (Opened) Opened = Choose(User, "Console Output Mode Select", 4);
+    return Opened;
   };
   // Each mark is a row of the page that the key leads to.
   auto Leave = [](TerminalSession& User, const std::vector<std::string>& Marks) {
-    for (const std::string& Mark : Marks) {
+    auto Left = testing::AssertionSuccess();
+    for (auto Mark = Marks.begin(); Left && Mark != Marks.end(); ++Mark) {
       User.Type("\x1B");
-      ASSERT_TRUE(User.ExpectOnScreen(Mark));
+      Left = User.ExpectOnScreen(*Mark);
     }
+    return Left;
   };
   COMMAND_WORDS Words = Command({"--foyer", "--net", "none", "--vars", PathOf("vars")});
   {
     TerminalSession User{Words, {100, 31}};
-    OpenTextModePage(User);
+    ASSERT_TRUE(OpenTextModePage(User));
     ASSERT_TRUE(User.ExpectOnScreen("<80 x 25>"));
-    Choose(User, "Set Console Output Mode", 0);
-    Choose(User, "100 x 31", 1);
-    Choose(User, "<100 x 31>", 1);  // Commit Changes and Exit
-    Leave(User, {"Boot From File", "Select Language", "Press ENTER to reset"});
+    ASSERT_TRUE(Choose(User, "Set Console Output Mode", 0));
+    ASSERT_TRUE(Choose(User, "100 x 31", 1));
+    ASSERT_TRUE(Choose(User, "<100 x 31>", 1));  // Commit Changes and Exit
+    ASSERT_TRUE(Leave(User, {"Boot From File", "Select Language", "Press ENTER to reset"}));
     User.Type("\r");
     User.Finish();
   }
   TerminalSession User{Words, {100, 31}};
-  OpenTextModePage(User);
-  EXPECT_TRUE(User.ExpectOnScreen("<100 x 31>"));
-  Leave(User, {"Console Input Device Select", "Boot From File", "Select Language"});
+  ASSERT_TRUE(OpenTextModePage(User));
+  ASSERT_TRUE(User.ExpectOnScreen("<100 x 31>"));
+  ASSERT_TRUE(Leave(User, {"Console Input Device Select", "Boot From File", "Select Language"}));
   User.Type("\x1B");
   EXPECT_EQ(User.Finish(), 0);
 }
@@ -367,8 +372,8 @@ TEST_P(FoyerOnAMachine, WarnsWhenLedgerlySaysSoAndSpeaksFrench) {
 
   TerminalSession User{Command({"--foyer", "--vars", PathOf("vars")})};
   ASSERT_TRUE(User.ExpectOnScreen(Warning));
-  Choose(User, "Select Language", 0);
-  Choose(User, "Français", 1);
+  ASSERT_TRUE(Choose(User, "Select Language", 0));
+  ASSERT_TRUE(Choose(User, "Français", 1));
   ASSERT_TRUE(User.ExpectOnScreen("Gestionnaire de démarrage"));
   User.Type("\x1B");
   EXPECT_EQ(User.Finish(), 0);

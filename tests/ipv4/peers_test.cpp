@@ -54,13 +54,12 @@ class MachinePeer : public OnBothMachines {
     User.emplace(Command({"--net", Network, "--", "-nostartup"}));
     ASSERT_TRUE(User->Expect("Shell> "));
     Run("ifconfig -s eth0 dhcp");
-    for (int Attempt = 0; Attempt < 150 && !HasFailure() && !Run("ifconfig -l").contains(Expected); ++Attempt)
-      Run("stall 200000");
+    for (int Attempt = 0; Attempt < 150 && !Run("ifconfig -l").contains(Expected); ++Attempt) Run("stall 200000");
   }
 
   std::string Run(const std::string& Line) {
     User->Type(Line + "\r");
-    EXPECT_TRUE(User->Expect("Shell> "));
+    Insist(User->Expect("Shell> "));
     return User->Skipped();
   }
 

@@ -22,7 +22,7 @@ TEST_P(IscsiBoot, ReconnectingMakesTheLunADisk) {
   size_t Node = Map.find("/iSCSI(iqn.2026-01.org.corvane:disk-1,");
   ASSERT_NE(Node, NotFound) << User.Skipped();
   User.Type("dblk " + Map.substr(Map.rfind("BLK", Node), 4) + " 1 1\rexit\r");
-  EXPECT_TRUE(User.Expect("from the target"));
+  ASSERT_TRUE(User.Expect("from the target"));
   EXPECT_EQ(User.Finish(), 0);
 }
 

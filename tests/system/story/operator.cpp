@@ -8,10 +8,6 @@ constexpr std::string_view HelpDivider = "│";
 constexpr int MaxRows = 25;
 constexpr size_t UnwrappedLength = 20;  // so much of a value stands on its first row
 
-void Insist(const testing::AssertionResult& Outcome) {
-  if (!Outcome) throw std::runtime_error{Outcome.message()};
-}
-
 }  // namespace
 
 void Operator::WaitFor(std::string_view Text) { Insist(Terminal.ExpectOnScreen(Text)); }

@@ -144,7 +144,7 @@ class IscsiVolume : public ProcessTest {
 
 TEST_F(IscsiVolume, IsBootedFromAndOutlivesAReconnect) {
   RealTarget Target{{.DiskSize = DiskSize, .Chap = CHAP_TYPE::OneWay}};
-  Format(Target.DiskFile());
+  ASSERT_NO_FATAL_FAILURE(Format(Target.DiskFile()));
   PutFile("work/startup.nsh", Target.Settings().ShellScript() + "exit\n");
   ASSERT_EQ(RunProgram(Command(MACHINE::Qemu, {"--dir", PathOf("work"), "--vars", PathOf("vars"), "--", "-delay", "0"}))
                 .ExitStatus,

@@ -18,10 +18,10 @@ class DriversOfAMachine : public OnBothMachines {
   // What a line that must succeed prints.
   std::string Run(const std::string& Line) {
     User->Type(Line + "\r");
-    EXPECT_TRUE(User->Expect("Shell> ")) << Line;
+    Insist(User->Expect("Shell> ") << "\nafter " << Line);
     std::string Output = User->Skipped();
     User->Type("echo %lasterror%\r");
-    EXPECT_TRUE(User->Expect("Shell> "));
+    Insist(User->Expect("Shell> "));
     EXPECT_THAT(User->Skipped(), HasSubstr("0x0\n")) << Line << Output;
     EXPECT_THAT(Output, testing::Not(HasSubstr("<?>"))) << Line;
     return Output;
