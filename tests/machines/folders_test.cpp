@@ -120,4 +120,16 @@ TEST_P(LentFolders, SayAtStartWhatTheyLeaveOutAndWhy) {
   EXPECT_EQ(Run.ExitStatus, 0);
 }
 
+// A terminal keeps them in its scroll-back, above the machine's screen, where the user can still read them.
+TEST_P(LentFolders, LeaveWhatTheySayAtStartInTheTerminalsScrollBack) {
+  const std::string Work = PutFolder("work");
+  Files::create_symlink("/etc", PathOf("work/latest"));
+  TerminalSession User{Command({"--dir", Work, "--", "-nostartup", "-nomap", "-noversion"})};
+  ASSERT_TRUE(User.Expect("Shell> "));
+  EXPECT_THAT(User.Screen().ScrollBack(),
+              testing::HasSubstr("corvane: --dir '" + Work + "' leaves out 'latest': a link\n"));
+  User.Type("exit\r");
+  EXPECT_EQ(User.Finish(), 0);
+}
+
 }  // namespace

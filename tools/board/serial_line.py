@@ -176,7 +176,9 @@ class SerialLine:
         if start := LAUNCHER_STARTS.search(self.held):
             self.launched = True
             output, self.held = self.held[start.end():], b""
-            self.show(b"\x1b[H\x1b[2J" + output)
+            # Off the screen, what a terminal showed goes to its scroll-back, the lines said at the start among it.
+            scrolled = b"" if self.plain else b"\n" * os.get_terminal_size(OUTPUT).lines
+            self.show(scrolled + b"\x1b[H\x1b[2J" + output)
 
     def show(self, output):
         if self.reset_status is not None:

@@ -2,6 +2,7 @@
 #include "firmware/host/console/terminal_display.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "firmware/host/linux.h"
 #include "firmware/host/text.h"
@@ -57,8 +58,10 @@ void TerminalDisplay::NextRow(const SCREEN_STATE& State, bool) {
   if (!State.OnLastRow()) ++CursorRow;
 }
 
+// The first clear scrolls what the terminal showed into its scroll-back, where the lines that the machine wrote on
+// standard error at its start stay to be read.
 void TerminalDisplay::Clear(const SCREEN_STATE& State) {
-  Cleared = true;
+  if (!std::exchange(Cleared, true)) Output.append(Window.Rows, '\n');
   UseAttribute(State.Mode.Attribute);
   Output += "\x1B[1;" + std::to_string(std::min(State.Size.Rows, Window.Rows)) + "r\x1B[H\x1B[2J";
   CursorColumn = CursorRow = 0;
