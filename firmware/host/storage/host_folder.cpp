@@ -104,7 +104,6 @@ Result<std::vector<LINUX_ENTRY>> ListLinuxEntries(const std::string& Folder) {
     Entries.push_back({std::string{Name}, Type});
   }
   closedir(Listing);
-  std::ranges::sort(Entries, {}, &LINUX_ENTRY::Name);
   return Entries;
 }
 
@@ -230,6 +229,7 @@ Result<std::vector<std::string>> HostFolder::ListNames(const std::string& Folder
   std::vector<std::string> Names;
   for (LINUX_ENTRY& Entry : TRY(ListLinuxEntries(Root + Folder)))
     if (!WhyLeftOut(Entry)) Names.push_back(std::move(Entry.Name));
+  std::ranges::sort(Names);
   return Names;
 }
 

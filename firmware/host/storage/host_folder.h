@@ -34,7 +34,7 @@ struct LINUX_ENTRY {
   mode_t Type;  // S_IFREG, S_IFDIR, S_IFLNK ...
 };
 
-// What a folder holds as Linux has it, "." and ".." left out, sorted by name.
+// What a folder holds as Linux has it, "." and ".." left out, in the order of its listing.
 Result<std::vector<LINUX_ENTRY>> ListLinuxEntries(const std::string& Folder);
 
 // Why a volume does not show an entry.

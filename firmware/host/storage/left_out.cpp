@@ -27,10 +27,13 @@ constexpr REASON Reasons[] = {
 // Bytes that are no character become U+FFFD, as a terminal would show them.
 std::string Readable(const std::string& Text) { return ToUtf8(ToUcs2(Text)); }
 
-// Each folder before what it holds, and nothing below what is left out.
+// Each folder before what it holds, in the order of their names, and nothing below what is left out. Only those that
+// are left out or walked are sorted: in a large folder they are few.
 void Walk(const std::string& Root, const std::string& Below, std::vector<std::pair<std::string, LEFT_OUT>>& Found) {
   auto Entries = ListLinuxEntries(Root + '/' + Below);
   if (!Entries) return;  // a folder that cannot be read is lent, and says so when it is opened
+  std::erase_if(*Entries, [](const LINUX_ENTRY& Entry) { return !S_ISDIR(Entry.Type) && !WhyLeftOut(Entry); });
+  std::ranges::sort(*Entries, {}, &LINUX_ENTRY::Name);
   for (const LINUX_ENTRY& Entry : *Entries) {
     std::string Path = Below.empty() ? Entry.Name : Below + '/' + Entry.Name;
     if (auto Why = WhyLeftOut(Entry)) {
